@@ -1,0 +1,85 @@
+// Code page 437 glyphs as UTF-8, and back.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "terminal/presenter.h"
+
+namespace terminal {
+namespace {
+
+// One line per 16 bytes, 00h first.  00h shows as a blank like 20h; FFh is
+// the no-break space U+00A0 (written as its UTF-8 bytes C2 A0).
+constexpr std::array<std::string_view, 256> CP437_GLYPHS = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",    // 00h
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",    // 10h
+    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",  // 20h
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",    // 30h
+    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",    // 40h
+    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",   // 50h
+    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",    // 60h
+    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",    // 70h
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",    // 80h
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",    // 90h
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",    // A0h
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",    // B0h
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",    // C0h
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",    // D0h
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",    // E0h
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\xC2\xA0",  // F0h
+};
+
+struct CodePointByte {
+  char32_t code_point;
+  std::uint8_t byte;
+};
+
+// The code point of a text that holds exactly one UTF-8 sequence (the table's
+// entries; checked at compile time below).
+constexpr char32_t DecodeOne(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return lead;
+  const int continuation_count = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  char32_t code_point = lead & (0x3Fu >> continuation_count);
+  for (int k = 1; k <= continuation_count; ++k) {
+    const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(k)]);
+    code_point = (code_point << 6) | (next & 0x3Fu);
+  }
+  return code_point;
+}
+
+// Bytes 01h-FFh ordered by the code point of their glyph.
+constexpr std::array<CodePointByte, 255> BuildByCodePoint() {
+  std::array<CodePointByte, 255> table{};
+  for (std::size_t byte = 1; byte < CP437_GLYPHS.size(); ++byte) {
+    table[byte - 1] = {DecodeOne(CP437_GLYPHS[byte]), static_cast<std::uint8_t>(byte)};
+  }
+  std::sort(table.begin(), table.end(),
+            [](CodePointByte a, CodePointByte b) { return a.code_point < b.code_point; });
+  return table;
+}
+
+constexpr std::array<CodePointByte, 255> CP437_BY_CODE_POINT = BuildByCodePoint();
+
+static_assert(std::adjacent_find(CP437_BY_CODE_POINT.begin(), CP437_BY_CODE_POINT.end(),
+                                 [](CodePointByte a, CodePointByte b) {
+                                   return a.code_point == b.code_point;
+                                 }) == CP437_BY_CODE_POINT.end(),
+              "every glyph 01h-FFh belongs to one byte only");
+
+}  // namespace
+
+std::string_view GlyphUtf8(std::uint8_t byte) { return CP437_GLYPHS[byte]; }
+
+std::optional<std::uint8_t> Cp437FromCodePoint(char32_t code_point) {
+  if (code_point >= 0x20 && code_point < 0x7F) return static_cast<std::uint8_t>(code_point);
+  const auto found = std::lower_bound(
+      CP437_BY_CODE_POINT.begin(), CP437_BY_CODE_POINT.end(), code_point,
+      [](CodePointByte entry, char32_t wanted) { return entry.code_point < wanted; });
+  if (found == CP437_BY_CODE_POINT.end() || found->code_point != code_point) return std::nullopt;
+  return found->byte;
+}
+
+}  // namespace terminal
