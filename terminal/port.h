@@ -1,0 +1,79 @@
+// The seam between the program and the operating system's terminal: the few
+// things the program needs of it.  The real one is PosixPort; tests use an
+// in-memory port fed with scripted input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+enum class ReadStatus {
+  kData,     // `count` bytes were read
+  kNothing,  // nothing ready now
+  kEnd,      // end of input, or an error: nothing will come any more
+};
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::kNothing;
+  std::size_t count = 0;
+};
+
+// What signals have asked for since the last TakeSignals.
+struct PortSignals {
+  bool resized = false;    // the window size changed
+  bool continued = false;  // the program was stopped and has been continued
+};
+
+class Port {
+ public:
+  virtual ~Port() = default;
+
+  // Whether there is a terminal (standard input, else /dev/tty).
+  virtual bool HasTerminal() const = 0;
+  // Whether standard input is something other than the terminal.
+  virtual bool InputRedirected() const = 0;
+  virtual std::optional<std::string> Env(const char* name) const = 0;
+
+  // Raw mode: no echo, no line editing, no signal keys, no flow control, no
+  // CR/LF translation.  RestoreMode puts back the settings found at start and
+  // leaves unread input where it is.
+  virtual void EnterRawMode() = 0;
+  virtual void RestoreMode() = 0;
+  virtual WindowSize Size() = 0;
+
+  // Neither read waits.
+  virtual ReadResult ReadTerminal(char* buffer, std::size_t capacity) = 0;
+  virtual ReadResult ReadInput(char* buffer, std::size_t capacity) = 0;
+  // Bytes that have arrived at the terminal and are not read yet.
+  virtual int UnreadTerminalBytes() = 0;
+  // Whether redirected standard input has a byte ready or is at its end.
+  virtual bool InputReady() = 0;
+
+  // Writes all of `bytes` to the terminal or, with none, to standard output.
+  virtual void Write(std::string_view bytes) = 0;
+  // Puts `bytes` back into the terminal's input; false where the system refuses.
+  virtual bool HandBack(std::string_view bytes) = 0;
+  // The bytes a signal handler writes before it restores the settings and ends.
+  virtual void SetEmergencyRestore(std::string_view bytes) = 0;
+
+  // Waits until the terminal (watch_terminal) or standard input (watch_input)
+  // has input or is at its end, a signal arrives, or timeout_ms have passed
+  // (-1: no limit).
+  virtual void Wait(bool watch_terminal, bool watch_input, int timeout_ms) = 0;
+  virtual std::int64_t NowMs() = 0;
+  virtual PortSignals TakeSignals() = 0;
+
+  // Ends the process with `status`.  The in-memory port throws instead.
+  [[noreturn]] virtual void Exit(int status) = 0;
+};
+
+}  // namespace terminal

@@ -1,0 +1,44 @@
+// The real terminal: standard input if it is a terminal, else /dev/tty,
+// else none.  Owns the terminal settings and the signal handlers that put
+// them back on every way out.
+#pragma once
+
+#include "terminal/port.h"
+
+namespace terminal {
+
+class PosixPort final : public Port {
+ public:
+  // Finds the terminal, remembers its settings and installs the handlers.
+  PosixPort();
+  ~PosixPort() override;
+  PosixPort(const PosixPort&) = delete;
+  PosixPort& operator=(const PosixPort&) = delete;
+
+  bool HasTerminal() const override { return tty_in_ >= 0; }
+  bool InputRedirected() const override { return input_redirected_; }
+  std::optional<std::string> Env(const char* name) const override;
+  void EnterRawMode() override;
+  void RestoreMode() override;
+  WindowSize Size() override;
+  ReadResult ReadTerminal(char* buffer, std::size_t capacity) override;
+  ReadResult ReadInput(char* buffer, std::size_t capacity) override;
+  int UnreadTerminalBytes() override;
+  bool InputReady() override;
+  void Write(std::string_view bytes) override;
+  bool HandBack(std::string_view bytes) override;
+  void SetEmergencyRestore(std::string_view bytes) override;
+  void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
+  std::int64_t NowMs() override;
+  PortSignals TakeSignals() override;
+  [[noreturn]] void Exit(int status) override;
+
+ private:
+  int tty_in_ = -1;
+  int tty_out_ = -1;
+  bool owns_tty_in_ = false;
+  bool owns_tty_out_ = false;
+  bool input_redirected_ = true;
+};
+
+}  // namespace terminal
