@@ -1,0 +1,88 @@
+#include "console/keyboard.h"
+
+#include <deque>
+
+#include "console/text_screen.h"
+
+namespace console {
+namespace {
+
+// The keyboard's state, kept in one place.
+struct Keyboard {
+  terminal::Terminal* terminal = nullptr;
+  std::deque<terminal::KeyEvent> queue;  // oldest first, at most kKeyQueueRoom
+};
+Keyboard keyboard;
+
+constexpr std::string_view kFailurePrompt = "Weiter mit beliebiger Taste";
+
+void QueueKey(const terminal::KeyEvent& key) {
+  // A combination with no key text is taken at once and gives nothing.
+  if (key.text.empty()) return;
+  if (keyboard.queue.size() >= kKeyQueueRoom) return;
+  keyboard.queue.push_back(key);
+}
+
+bool NoKeyQueued() { return keyboard.queue.empty(); }
+bool NoInputByteReady() { return !keyboard.terminal->InputByteReady(); }
+
+std::string UnreadKeyBytes() {
+  std::string bytes;
+  for (const terminal::KeyEvent& key : keyboard.queue) bytes += key.raw;
+  return bytes;
+}
+
+std::string PollRedirectedInput() {
+  terminal::Terminal& terminal = *keyboard.terminal;
+  terminal.Look(terminal::Terminal::LookFor::kKey, NoInputByteReady);
+  std::uint8_t byte = 0;
+  switch (terminal.TakeInputByte(byte)) {
+    case terminal::Terminal::InputByte::kByte:
+      return std::string(1, static_cast<char>(byte));
+    case terminal::Terminal::InputByte::kNone:
+      return {};
+    case terminal::Terminal::InputByte::kEnd:
+      break;
+  }
+  EndProgram();
+}
+
+}  // namespace
+
+void AttachTerminal(terminal::Terminal& terminal) {
+  keyboard.terminal = &terminal;
+  keyboard.queue.clear();
+  terminal.on_key = QueueKey;
+  terminal.ShowScreen(&text_screen.cells, &text_screen.version);
+}
+
+std::string PollKey() {
+  if (keyboard.terminal->InputRedirected()) return PollRedirectedInput();
+  keyboard.terminal->Look(terminal::Terminal::LookFor::kKey, NoKeyQueued);
+  if (keyboard.queue.empty()) return {};
+  std::string text = std::move(keyboard.queue.front().text);
+  keyboard.queue.pop_front();
+  return text;
+}
+
+void WaitKeyPress() { keyboard.terminal->WaitForKeyDown(); }
+
+void EndProgram() {
+  keyboard.terminal->End(text_screen.row, text_screen.column, UnreadKeyBytes, 0);
+}
+
+void ConsoleFailure(std::string_view what) {
+  keyboard.queue.clear();
+  keyboard.terminal->DiscardInput();
+  if (text_screen.column != 1) PrintText("", PrintEnd::Newline);
+  PrintText(what, PrintEnd::Newline);
+  PrintText("", PrintEnd::Newline);
+  PrintText(kFailurePrompt, PrintEnd::Newline);
+  while (PollKey().empty()) {
+  }
+  EndProgram();
+}
+
+std::size_t QueuedKeys() { return keyboard.queue.size(); }
+
+}  // namespace console

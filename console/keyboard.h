@@ -1,0 +1,37 @@
+// The keyboard queue, PollKey, WaitKeyPress and the program's end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "terminal/terminal.h"
+
+namespace console {
+
+// Room in the keyboard queue; keys beyond it are dropped.
+inline constexpr std::size_t kKeyQueueRoom = 256;
+
+// Connects the console to the terminal: keys go into the queue, the text
+// screen is what the terminal presents.  Empties the queue.
+void AttachTerminal(terminal::Terminal& terminal);
+
+// Takes the oldest keystroke: "" when none is waiting (or for a combination
+// that has no key text), one character, or "\0" and the PC extended code.
+// With redirected standard input: its next byte; at its end the program ends.
+std::string PollKey();
+
+// Blocks until a key goes down after the call began; takes nothing.
+void WaitKeyPress();
+
+// Ends the program with status 0; the screen keeps what it shows, the
+// cursor shows where the last output left it, queued keys are handed back.
+[[noreturn]] void EndProgram();
+
+// A console failure: on a new line `what`, an empty line, the prompt to
+// press a key; queued keys discarded, one key awaited, status 0.
+[[noreturn]] void ConsoleFailure(std::string_view what);
+
+// How many keystrokes are queued (for tests).
+std::size_t QueuedKeys();
+
+}  // namespace console
