@@ -1,0 +1,171 @@
+// The mouse driver that answers functions 0 to 4 from the terminal's mouse
+// reports.  Positions are driver pixels, 8 per text cell: 0-639 and 0-199.
+#include "mouse/terminal_driver.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal/cell_grid.h"
+
+namespace mouse {
+
+TerminalDriverState terminal_driver;
+
+namespace {
+
+constexpr int kMaxX = 8 * terminal::kColumns - 1;  // 639
+constexpr int kMaxY = 8 * terminal::kRows - 1;     // 199
+constexpr int kHomeX = 320;
+constexpr int kHomeY = 100;
+constexpr int kLowBits = 7;  // function 3 reports positions in whole cells
+
+enum Button { kLeft = 0, kMiddle = 1, kRight = 2, kNone = 3 };
+
+// The terminal the driver reads reports from and draws the pointer on.
+terminal::Terminal* attached_terminal = nullptr;
+
+// What function 3 returns for `state`: BX, CX, DX.
+struct ButtonsAndPosition {
+  std::int16_t bx = 0, cx = 0, dx = 0;
+  bool operator==(const ButtonsAndPosition&) const = default;
+};
+
+ButtonsAndPosition Function3Answer(const TerminalDriverState& state) {
+  const int bx = (state.left ? 1 : 0) | (state.right ? 2 : 0) | (state.middle ? 4 : 0);
+  return {static_cast<std::int16_t>(bx), static_cast<std::int16_t>(state.x & ~kLowBits),
+          static_cast<std::int16_t>(state.y & ~kLowBits)};
+}
+
+// True when function 3 would return what it returned last time.
+bool NothingNewToReturn(const TerminalDriverState& state) {
+  return state.has_last &&
+         Function3Answer(state) == ButtonsAndPosition{state.last_bx, state.last_cx, state.last_dx};
+}
+
+void SetButton(TerminalDriverState& state, int button, bool down) {
+  if (button == kLeft) state.left = down;
+  if (button == kMiddle) state.middle = down;
+  if (button == kRight) state.right = down;
+}
+
+void SetAllButtons(TerminalDriverState& state, bool down) {
+  state.left = state.middle = state.right = down;
+}
+
+// The state after function 0 found a mouse: buttons up, pointer hidden,
+// pointer in the middle of the screen.
+void ResetFound(TerminalDriverState& state) {
+  state = TerminalDriverState{};
+  state.reporting = true;
+  state.show_counter = -1;
+  state.x = kHomeX;
+  state.y = kHomeY;
+}
+
+void UpdatePointer() {
+  if (attached_terminal != nullptr) attached_terminal->SetPointer(PointerCell(terminal_driver));
+}
+
+void OnMouseReport(const terminal::MouseReport& report) {
+  ApplyMouseReport(terminal_driver, report);
+  UpdatePointer();
+}
+
+bool CanReportMouse() {
+  if (attached_terminal == nullptr) return false;
+  const std::optional<std::string> term = attached_terminal->Env("TERM");
+  return TerminalCanReportMouse(attached_terminal->HasTerminal(), term ? term->c_str() : nullptr);
+}
+
+}  // namespace
+
+void AttachTerminalDriver(terminal::Terminal& terminal) {
+  attached_terminal = &terminal;
+  terminal_driver = TerminalDriverState{};
+  terminal.on_mouse = OnMouseReport;
+  UpdatePointer();
+}
+
+bool TerminalCanReportMouse(bool has_terminal, const char* term) {
+  if (!has_terminal || term == nullptr) return false;
+  const std::string_view name = term;
+  return !name.empty() && name != "dumb" && name != "linux";
+}
+
+// Press: that button down.  Release: that button up; one that names no button
+// (the old encoding's) all up.  Motion: with no button held all up, with one
+// held that one down, seen pressed or not.  Every report moves the pointer to
+// its cell: column c, row r (from 1) is (8 * (c - 1), 8 * (r - 1)).
+void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& report) {
+  if (!state.reporting) return;
+  using Kind = terminal::MouseReport::Kind;
+  const bool names_none = !report.names_button || report.button == kNone;
+  if (report.kind == Kind::kPress) {
+    SetButton(state, report.button, true);
+  } else if (names_none) {
+    SetAllButtons(state, false);
+  } else {
+    SetButton(state, report.button, report.kind == Kind::kMotion);
+  }
+  const int column = std::clamp(report.column, 1, terminal::kColumns);
+  const int row = std::clamp(report.row, 1, terminal::kRows);
+  state.x = 8 * (column - 1);
+  state.y = 8 * (row - 1);
+}
+
+std::optional<int> PointerCell(const TerminalDriverState& state) {
+  if (!state.reporting || state.show_counter != 0) return std::nullopt;
+  const int x = std::clamp(state.x, 0, kMaxX);
+  const int y = std::clamp(state.y, 0, kMaxY);
+  return terminal::CellIndex(y / 8 + 1, x / 8 + 1);
+}
+
+void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax,
+                    std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
+  switch (ax) {
+    case 0:
+      if (!can_report) break;
+      ResetFound(state);
+      ax = -1;
+      bx = 2;
+      break;
+    case 1:
+      state.show_counter = std::min(state.show_counter + 1, 0);
+      break;
+    case 2:
+      if (state.show_counter > INT_MIN) --state.show_counter;
+      break;
+    case 3: {
+      const ButtonsAndPosition answer = Function3Answer(state);
+      bx = state.last_bx = answer.bx;
+      cx = state.last_cx = answer.cx;
+      dx = state.last_dx = answer.dx;
+      state.has_last = true;
+      break;
+    }
+    case 4:
+      state.x = std::clamp(static_cast<int>(cx), 0, kMaxX);
+      state.y = std::clamp(static_cast<int>(dx), 0, kMaxY);
+      break;
+    default:
+      break;
+  }
+}
+
+void TerminalMouseDriver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
+                         std::int16_t& dx) {
+  const std::int16_t function = ax;
+  const bool can_report = function == 0 && CanReportMouse();
+  if (function == 3 && attached_terminal != nullptr) {
+    attached_terminal->Look(terminal::Terminal::LookFor::kMouse,
+                            [] { return NothingNewToReturn(terminal_driver); });
+  }
+  AnswerFunction(terminal_driver, can_report, ax, bx, cx, dx);
+  if (can_report) attached_terminal->SetMouseReporting(true);
+  if (function == 0 || function == 1 || function == 2 || function == 4) UpdatePointer();
+}
+
+}  // namespace mouse

@@ -1,0 +1,55 @@
+// The mouse driver that answers functions 0 to 4 from the terminal's mouse
+// reports, as a PC mouse driver answers them in 80x25 text mode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "terminal/input_decoder.h"
+#include "terminal/terminal.h"
+
+namespace mouse {
+
+// The driver's state, kept in one place.
+struct TerminalDriverState {
+  bool reporting = false;      // function 0 found a mouse and switched reports on
+  bool left = false, middle = false, right = false;
+  int x = 320, y = 100;        // 0-639, 0-199
+  int show_counter = -1;       // the pointer is visible at 0
+  // What the previous function 3 returned, to tell whether anything is new.
+  std::int16_t last_bx = 0, last_cx = 0, last_dx = 0;
+  bool has_last = false;
+};
+
+extern TerminalDriverState terminal_driver;
+
+// Connects the driver to the terminal: mouse reports update its state, and
+// it tells the terminal where to draw the pointer.  Resets the state.
+void AttachTerminalDriver(terminal::Terminal& terminal);
+
+// Whether function 0 will find a mouse: a terminal is there and TERM is set,
+// not empty, not "dumb" and not "linux".
+bool TerminalCanReportMouse(bool has_terminal, const char* term);
+
+// One report applied to the state (pure; no terminal needed).  Ignored while
+// reporting is off (function 0 found no mouse, or has not run).
+void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& report);
+
+// The cell the pointer is drawn over: the one holding (x, y), while reporting
+// is on and the show counter is 0; none otherwise.
+std::optional<int> PointerCell(const TerminalDriverState& state);
+
+// Functions 0 to 4 answered on `state` alone (pure): everything the driver
+// entry does except looking for input and telling the terminal.  `can_report`
+// is what function 0 finds (TerminalCanReportMouse); the other functions
+// ignore it.  Other functions leave all four registers alone.
+void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax,
+                    std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
+
+// The driver entry: function in AX; other functions leave all four alone.
+// Function 0 asks the attached terminal (none attached: no mouse) and on -1
+// switches its mouse reporting on; function 3 first looks for input; 0, 1, 2
+// and 4 update the pointer overlay.
+void TerminalMouseDriver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
+
+}  // namespace mouse

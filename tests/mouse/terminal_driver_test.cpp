@@ -1,0 +1,255 @@
+#include "mouse/terminal_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "terminal/cell_grid.h"
+#include "tests/support/memory_port.h"
+
+namespace mouse {
+namespace {
+
+using Kind = terminal::MouseReport::Kind;
+using Registers = std::array<std::int16_t, 4>;  // AX, BX, CX, DX
+
+// Buttons as "LMR" with '-' for up, e.g. "L-R".
+std::string Buttons(const TerminalDriverState& state) {
+  return std::string{state.left ? 'L' : '-', state.middle ? 'M' : '-', state.right ? 'R' : '-'};
+}
+
+void SetButtons(TerminalDriverState& state, const std::string& buttons) {
+  state.left = buttons[0] == 'L';
+  state.middle = buttons[1] == 'M';
+  state.right = buttons[2] == 'R';
+}
+
+Registers Answer(TerminalDriverState& state, Registers in, bool can_report = false) {
+  AnswerFunction(state, can_report, in[0], in[1], in[2], in[3]);
+  return in;
+}
+
+// A state as function 0 leaves it after finding a mouse.
+TerminalDriverState FoundState() {
+  TerminalDriverState state;
+  Answer(state, {0, 0, 0, 0}, true);
+  return state;
+}
+
+std::string KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kPress: return "press";
+    case Kind::kRelease: return "release";
+    case Kind::kMotion: return "motion";
+  }
+  return "?";
+}
+
+struct ReportCase {
+  std::string before;  // buttons held before the report
+  terminal::MouseReport report;
+  std::string after;
+  int x, y;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReportCase& c) {
+  return out << "held " << c.before << ", " << KindName(c.report.kind) << " button "
+             << c.report.button << (c.report.names_button ? "" : " (names none)") << " at column "
+             << c.report.column << " row " << c.report.row;
+}
+
+TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
+  const ReportCase cases[] = {
+      {"---", {Kind::kPress, 0, true, 1, 1}, "L--", 0, 0},
+      {"---", {Kind::kPress, 1, true, 80, 25}, "-M-", 632, 192},
+      {"L--", {Kind::kPress, 2, true, 11, 6}, "L-R", 80, 40},
+      {"L-R", {Kind::kRelease, 0, true, 11, 6}, "--R", 80, 40},
+      {"LMR", {Kind::kRelease, 3, false, 2, 3}, "---", 8, 16},
+      {"LMR", {Kind::kMotion, 3, true, 40, 12}, "---", 312, 88},
+      {"---", {Kind::kMotion, 2, true, 5, 5}, "--R", 32, 32},
+      {"-M-", {Kind::kMotion, 0, true, 5, 5}, "LM-", 32, 32},
+      {"L--", {Kind::kMotion, 0, true, 6, 5}, "L--", 40, 32},
+  };
+  for (const ReportCase& c : cases) {
+    TerminalDriverState state = FoundState();
+    SetButtons(state, c.before);
+    ApplyMouseReport(state, c.report);
+    EXPECT_EQ(Buttons(state), c.after) << c;
+    EXPECT_EQ(state.x, c.x) << c;
+    EXPECT_EQ(state.y, c.y) << c;
+  }
+}
+
+TEST(ApplyMouseReportTest, ReportsBeforeReportingIsOnAreIgnored) {
+  TerminalDriverState state;
+  ApplyMouseReport(state, {Kind::kPress, 0, true, 11, 6});
+  EXPECT_EQ(Buttons(state), "---");
+  EXPECT_EQ(state.x, 320);
+  EXPECT_EQ(state.y, 100);
+}
+
+TEST(AnswerFunctionTest, Function0WithAMouseAnswersAndResetsTheState) {
+  TerminalDriverState state = FoundState();
+  SetButtons(state, "LMR");
+  state.x = 8;
+  state.y = 16;
+  state.show_counter = 0;
+  Answer(state, {3, 0, 0, 0});
+  EXPECT_EQ(Answer(state, {0, 7, 8, 9}, true), (Registers{-1, 2, 8, 9}));
+  EXPECT_TRUE(state.reporting);
+  EXPECT_EQ(Buttons(state), "---");
+  EXPECT_EQ(state.show_counter, -1);
+  EXPECT_EQ(PointerCell(state), std::nullopt);
+  EXPECT_EQ(Answer(state, {3, 0, 0, 0}), (Registers{3, 0, 320, 96}));
+}
+
+TEST(AnswerFunctionTest, Function0WithoutAMouseAnswersZeroAndLeavesReportingOff) {
+  TerminalDriverState state;
+  EXPECT_EQ(Answer(state, {0, 7, 8, 9}, false), (Registers{0, 7, 8, 9}));
+  EXPECT_FALSE(state.reporting);
+}
+
+TEST(AnswerFunctionTest, Function3ReportsButtonBitsAndWholeCells) {
+  struct Case {
+    std::string held;
+    std::int16_t bx;
+  };
+  const Case cases[] = {{"---", 0}, {"L--", 1}, {"--R", 2}, {"-M-", 4}, {"LMR", 7}, {"L-R", 3}};
+  for (const Case& c : cases) {
+    TerminalDriverState state = FoundState();
+    Answer(state, {4, 0, 101, 53});
+    SetButtons(state, c.held);
+    EXPECT_EQ(Answer(state, {3, 0, 0, 0}), (Registers{3, c.bx, 96, 48})) << "held " << c.held;
+  }
+}
+
+TEST(AnswerFunctionTest, Function4ClampsToTheScreen) {
+  struct Case {
+    std::int16_t x, y;
+    int stored_x, stored_y;
+    std::int16_t cx, dx;
+  };
+  const Case cases[] = {
+      {-1, -300, 0, 0, 0, 0},       {639, 199, 639, 199, 632, 192},
+      {640, 200, 639, 199, 632, 192}, {32767, 32767, 639, 199, 632, 192},
+      {-32768, 7, 0, 7, 0, 0},      {8, 8, 8, 8, 8, 8},
+  };
+  for (const Case& c : cases) {
+    TerminalDriverState state = FoundState();
+    EXPECT_EQ(Answer(state, {4, 0, c.x, c.y}), (Registers{4, 0, c.x, c.y}));
+    EXPECT_EQ(state.x, c.stored_x) << "x = " << c.x;
+    EXPECT_EQ(state.y, c.stored_y) << "y = " << c.y;
+    EXPECT_EQ(Answer(state, {3, 0, 0, 0}), (Registers{3, 0, c.cx, c.dx}))
+        << "x = " << c.x << ", y = " << c.y;
+  }
+}
+
+TEST(AnswerFunctionTest, ShowCounterNeverRisesAboveZero) {
+  TerminalDriverState state = FoundState();
+  Answer(state, {1, 0, 0, 0});
+  Answer(state, {1, 0, 0, 0});
+  EXPECT_EQ(state.show_counter, 0);
+  Answer(state, {4, 0, 160, 48});
+  EXPECT_EQ(PointerCell(state), terminal::CellIndex(7, 21));
+  Answer(state, {2, 0, 0, 0});
+  EXPECT_EQ(PointerCell(state), std::nullopt) << "one hide after two shows hides it";
+}
+
+TEST(AnswerFunctionTest, HideThenShowKeepsThePointerHidden) {
+  TerminalDriverState state = FoundState();
+  Answer(state, {2, 0, 0, 0});
+  Answer(state, {1, 0, 0, 0});
+  EXPECT_EQ(state.show_counter, -1);
+  EXPECT_EQ(PointerCell(state), std::nullopt);
+  Answer(state, {1, 0, 0, 0});
+  EXPECT_EQ(PointerCell(state), terminal::CellIndex(13, 41)) << "(320, 100)";
+}
+
+TEST(AnswerFunctionTest, PointerIsNeverShownWithoutAMouse) {
+  TerminalDriverState state;
+  Answer(state, {0, 0, 0, 0}, false);
+  Answer(state, {1, 0, 0, 0});
+  EXPECT_EQ(PointerCell(state), std::nullopt);
+}
+
+TEST(AnswerFunctionTest, OtherFunctionsLeaveRegistersAndState) {
+  for (const std::int16_t function : {std::int16_t{5}, std::int16_t{-1}, std::int16_t{33}}) {
+    TerminalDriverState state = FoundState();
+    EXPECT_EQ(Answer(state, {function, 1, 2, 3}), (Registers{function, 1, 2, 3}));
+    EXPECT_EQ(Answer(state, {3, 0, 0, 0}), (Registers{3, 0, 320, 96})) << "function " << function;
+  }
+}
+
+TEST(TerminalCanReportMouseTest, NeedsATerminalAndAUsableTerm) {
+  struct Case {
+    bool has_terminal;
+    const char* term;
+    bool can_report;
+  };
+  const Case cases[] = {
+      {true, nullptr, false},          {true, "", false},        {true, "dumb", false},
+      {true, "linux", false},          {true, "xterm-256color", true}, {true, "screen", true},
+      {false, "xterm-256color", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerminalCanReportMouse(c.has_terminal, c.term), c.can_report)
+        << "terminal " << c.has_terminal << ", TERM " << (c.term ? c.term : "unset");
+  }
+}
+
+// The driver attached to a terminal over an in-memory port.
+class AttachedDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AttachTerminalDriver(terminal); }
+
+  Registers Call(Registers in) {
+    TerminalMouseDriver(in[0], in[1], in[2], in[3]);
+    return in;
+  }
+
+  test_support::MemoryPort port;
+  terminal::Terminal terminal{port};
+};
+
+TEST_F(AttachedDriverTest, Function0SwitchesReportingOnAndReportsReachFunction3) {
+  EXPECT_EQ(Call({0, 0, 0, 0}), (Registers{-1, 2, 0, 0}));
+  EXPECT_TRUE(terminal.MouseReporting());
+  port.terminal_unread = "\x1b[<0;11;6M";
+  EXPECT_EQ(Call({3, 0, 0, 0}), (Registers{3, 1, 80, 40}));
+  EXPECT_NE(port.written.find(terminal::kMouseReportingOn), std::string::npos);
+}
+
+TEST_F(AttachedDriverTest, WithoutAMouseReportingStaysOffAndReportsAreIgnored) {
+  for (const char* term : {"dumb", "linux", ""}) {
+    port.env["TERM"] = term;
+    EXPECT_EQ(Call({0, 0, 0, 0}), (Registers{0, 0, 0, 0})) << "TERM " << term;
+    EXPECT_FALSE(terminal.MouseReporting()) << "TERM " << term;
+  }
+  port.env.erase("TERM");
+  EXPECT_EQ(Call({0, 5, 6, 7}), (Registers{0, 5, 6, 7}));
+  port.terminal_unread = "\x1b[<0;11;6M";
+  EXPECT_EQ(Call({3, 0, 0, 0}), (Registers{3, 0, 320, 96}));
+  EXPECT_EQ(port.written.find("\x1b[?1000h"), std::string::npos);
+}
+
+TEST_F(AttachedDriverTest, ReadsWithNothingNewWaitForTheNextReport) {
+  Call({0, 0, 0, 0});
+  port.Type("\x1b[<2;3;4M");
+  EXPECT_EQ(Call({3, 0, 0, 0}), (Registers{3, 0, 320, 96}));
+  EXPECT_EQ(Call({3, 0, 0, 0}), (Registers{3, 0, 320, 96}));
+  EXPECT_EQ(port.waits, 0) << "the first read had something new to return";
+  EXPECT_EQ(Call({3, 0, 0, 0}), (Registers{3, 2, 16, 24}));
+  EXPECT_EQ(port.waits, 1) << "two reads in a row with nothing new: wait for the report";
+}
+
+TEST_F(AttachedDriverTest, DriverWithoutATerminalFindsNoMouse) {
+  port.has_terminal = false;
+  EXPECT_EQ(Call({0, 0, 0, 0}), (Registers{0, 0, 0, 0}));
+  EXPECT_FALSE(terminal.MouseReporting());
+}
+}  // namespace
+}  // namespace mouse
