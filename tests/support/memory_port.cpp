@@ -1,0 +1,112 @@
+#include "tests/support/memory_port.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace test_support {
+namespace {
+
+constexpr std::int64_t kSpinLimit = 1'000'000;
+constexpr int kEmptyTimedWaitLimit = 10'000;
+
+terminal::ReadResult TakeBytes(std::string& from, char* buffer, std::size_t capacity) {
+  if (from.empty()) return {terminal::ReadStatus::kNothing, 0};
+  const std::size_t count = std::min(capacity, from.size());
+  std::memcpy(buffer, from.data(), count);
+  from.erase(0, count);
+  return {terminal::ReadStatus::kData, count};
+}
+
+}  // namespace
+
+void MemoryPort::Type(std::string bytes, std::int64_t delay_ms) {
+  Step step;
+  step.terminal_bytes = std::move(bytes);
+  step.delay_ms = delay_ms;
+  script.push_back(std::move(step));
+}
+
+void MemoryPort::Input(std::string bytes, std::int64_t delay_ms) {
+  Step step;
+  step.input_bytes = std::move(bytes);
+  step.delay_ms = delay_ms;
+  script.push_back(std::move(step));
+}
+
+std::optional<std::string> MemoryPort::Env(const char* name) const {
+  const auto found = env.find(name);
+  if (found == env.end()) return std::nullopt;
+  return found->second;
+}
+
+void MemoryPort::EnterRawMode() {
+  raw = true;
+  ++raw_entries;
+}
+
+terminal::ReadResult MemoryPort::ReadTerminal(char* buffer, std::size_t capacity) {
+  if (++reads_since_wait_ > kSpinLimit) throw ProgramSpins{};
+  if (terminal_unread.empty() && terminal_gone) return {terminal::ReadStatus::kEnd, 0};
+  return TakeBytes(terminal_unread, buffer, capacity);
+}
+
+terminal::ReadResult MemoryPort::ReadInput(char* buffer, std::size_t capacity) {
+  if (++reads_since_wait_ > kSpinLimit) throw ProgramSpins{};
+  if (input_unread.empty() && input_ended) return {terminal::ReadStatus::kEnd, 0};
+  return TakeBytes(input_unread, buffer, capacity);
+}
+
+void MemoryPort::Write(std::string_view bytes) {
+  written += bytes;
+  ++writes;
+}
+
+bool MemoryPort::HandBack(std::string_view bytes) {
+  handed_back += bytes;
+  return true;
+}
+
+void MemoryPort::Release(const Step& step) {
+  terminal_unread += step.terminal_bytes;
+  input_unread += step.input_bytes;
+  if (step.end_input) input_ended = true;
+  if (step.resize) {
+    size = step.new_size;
+    pending_signals_.resized = true;
+  }
+  if (step.continued) pending_signals_.continued = true;
+  if (step.hang_up) terminal_gone = true;
+}
+
+void MemoryPort::Wait(bool, bool, int timeout_ms) {
+  ++waits;
+  reads_since_wait_ = 0;
+  if (script.empty()) {
+    // Nothing will ever arrive: a wait without a limit, or one that keeps
+    // timing out for a long stretch of program time, ends the run.
+    if (timeout_ms < 0 || ++empty_timed_waits_ > kEmptyTimedWaitLimit) throw ScriptExhausted{};
+    now_ms += timeout_ms;
+    return;
+  }
+  empty_timed_waits_ = 0;
+  Step& next = script.front();
+  if (timeout_ms >= 0 && next.delay_ms > timeout_ms) {
+    now_ms += timeout_ms;
+    next.delay_ms -= timeout_ms;
+    return;
+  }
+  now_ms += next.delay_ms;
+  const Step step = std::move(next);
+  script.pop_front();
+  Release(step);
+}
+
+terminal::PortSignals MemoryPort::TakeSignals() {
+  const terminal::PortSignals signals = pending_signals_;
+  pending_signals_ = {};
+  return signals;
+}
+
+void MemoryPort::Exit(int status) { throw ProgramEnded{status}; }
+
+}  // namespace test_support

@@ -1,0 +1,91 @@
+// An in-memory terminal for tests: scripted input released step by step as
+// the program goes idle, a virtual clock, and a record of everything the
+// program wrote, handed back and how it ended.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "terminal/port.h"
+
+namespace test_support {
+
+// Thrown by Exit: the program ended with `status`.
+struct ProgramEnded {
+  int status;
+};
+// Thrown when the program waits for input and the script has none left.
+struct ScriptExhausted {};
+// Thrown when the program reads a million times without ever waiting.
+struct ProgramSpins {};
+
+class MemoryPort final : public terminal::Port {
+ public:
+  // One step of input.  It arrives `delay_ms` after the previous step, or as
+  // soon as the program waits, whichever is later in program time.
+  struct Step {
+    std::string terminal_bytes;
+    std::string input_bytes;
+    std::int64_t delay_ms = 1000;
+    bool resize = false;
+    terminal::WindowSize new_size{80, 25};
+    bool end_input = false;
+    bool continued = false;
+    bool hang_up = false;  // the terminal goes away
+  };
+
+  // Set up before the run.
+  bool has_terminal = true;
+  bool input_redirected = false;
+  std::map<std::string, std::string> env = {{"TERM", "xterm-256color"}};
+  terminal::WindowSize size{80, 25};
+  std::deque<Step> script;
+  std::string terminal_unread;  // arrived at the terminal, not read yet
+  std::string input_unread;     // redirected standard input, not read yet
+  bool input_ended = false;
+  bool terminal_gone = false;
+
+  // Observed during the run.
+  std::string written;       // everything written, in order
+  std::size_t writes = 0;    // how many Write calls
+  std::string handed_back;
+  std::string emergency_restore;
+  bool raw = false;
+  int raw_entries = 0;
+  int waits = 0;
+  std::int64_t now_ms = 0;
+
+  // Script helpers: each adds one step.
+  void Type(std::string bytes, std::int64_t delay_ms = 1000);
+  void Input(std::string bytes, std::int64_t delay_ms = 1000);
+
+  bool HasTerminal() const override { return has_terminal; }
+  bool InputRedirected() const override { return input_redirected; }
+  std::optional<std::string> Env(const char* name) const override;
+  void EnterRawMode() override;
+  void RestoreMode() override { raw = false; }
+  terminal::WindowSize Size() override { return has_terminal ? size : terminal::WindowSize{}; }
+  terminal::ReadResult ReadTerminal(char* buffer, std::size_t capacity) override;
+  terminal::ReadResult ReadInput(char* buffer, std::size_t capacity) override;
+  int UnreadTerminalBytes() override {
+    return terminal_gone ? -1 : static_cast<int>(terminal_unread.size());
+  }
+  bool InputReady() override { return !input_unread.empty() || input_ended; }
+  void Write(std::string_view bytes) override;
+  bool HandBack(std::string_view bytes) override;
+  void SetEmergencyRestore(std::string_view bytes) override { emergency_restore = bytes; }
+  void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
+  std::int64_t NowMs() override { return now_ms; }
+  terminal::PortSignals TakeSignals() override;
+  [[noreturn]] void Exit(int status) override;
+
+ private:
+  void Release(const Step& step);
+  terminal::PortSignals pending_signals_;
+  std::int64_t reads_since_wait_ = 0;
+  int empty_timed_waits_ = 0;
+};
+
+}  // namespace test_support
