@@ -1,0 +1,89 @@
+// Steps and screens of the program shared by the end-to-end tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "tests/e2e/tmux.h"
+
+namespace e2e {
+
+inline const std::string kMouseFound = " Maus gefunden und initialisiert";
+inline const std::string kPressAnyKey = " ... weiter mit beliebiger Taste";
+inline const std::string kNoMouse = "Maus nicht gefunden";
+inline const std::string kReturnBar = "  Zum Menue [beliebige Tastatur-Taste]    Beenden [Esc] ";
+inline const std::string kTestHeading = "Maus-Test ... beenden mit beliebiger Tastatur-Taste";
+
+// The centre cell, where the pointer stands after the start (320, 100).
+inline constexpr int kCentreRow = 13;
+inline constexpr int kCentreColumn = 41;
+
+// Attributes: background * 16 + foreground.
+inline constexpr int kGreyOnBlack = 0x07;
+inline constexpr int kWhiteOnBlack = 0x0F;
+inline constexpr int kWhiteOnBlue = 0x1F;
+inline constexpr int kPointerOnBlack = 0x70;  // (07h or 0Fh AND 77h) XOR 77h
+inline constexpr int kPointerOnBlue = 0x60;   // (1Fh AND 77h) XOR 77h
+
+inline std::string StartScreenText() { return ScreenText({{1, kMouseFound}, {2, kPressAnyKey}}); }
+
+inline std::string MenuScreenText() {
+  return ScreenText({{3, "    [ Aufraeumen    ]"},
+                     {4, "    [ Schlafen      ]"},
+                     {5, "    [ Ins Kino gehen]"},
+                     {6, "    [ Maus testen   ]"},
+                     {7, "    [ Beenden       ]"},
+                     {9, " Klicke auf die gewuenschte Funktion"}});
+}
+
+// Row 24 as text once the return bar stands over a blank row.
+inline std::string ReturnBarRow() {
+  std::string row = std::string(11, ' ') + kReturnBar;
+  return row.substr(0, row.size() - 1);
+}
+
+inline ::testing::AssertionResult WaitForStartScreen(TmuxProgram& program) {
+  return program.WaitUntil(
+      [](const Screen& screen) { return screen.AllText() == StartScreenText(); },
+      "the two lines that confirm the mouse");
+}
+
+inline ::testing::AssertionResult WaitForMenu(TmuxProgram& program) {
+  return program.WaitUntil(
+      [](const Screen& screen) { return screen.AllText() == MenuScreenText(); }, "the menu");
+}
+
+// From the start to the first menu: the confirming key "x".
+inline ::testing::AssertionResult ReachMenu(TmuxProgram& program) {
+  if (auto shown = WaitForStartScreen(program); !shown) return shown;
+  program.SendKeys({"x"});
+  return program.WaitUntil(
+      [](const Screen& screen) {
+        return screen.AllText() == MenuScreenText() &&
+               screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
+      },
+      "the menu with the pointer at the centre cell");
+}
+
+// The mouse modes as tmux sees them: standard (1000), button (1002), any
+// motion (1003), SGR (1006), each "1" while on.  tmux keeps only the last of
+// the first three, so reporting as the program switches it on reads "0011".
+inline constexpr std::string_view kReportingOn = "0011";
+inline constexpr std::string_view kReportingOff = "0000";
+inline std::string MouseModes(const TmuxProgram& program) {
+  return program.Query(
+      "#{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag}#{mouse_sgr_flag}");
+}
+
+// Cells whose background is not black.
+inline int CellsOffBlack(const Screen& screen) {
+  int count = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) count += screen.Background(row, column) != 0;
+  }
+  return count;
+}
+
+}  // namespace e2e
