@@ -69,7 +69,8 @@ class FramePainter {
  private:
   Cell CellAt(int index) const;
   bool SameBytes(int first, int end) const;
-  void SendCell(int index, Cell cell);
+  int NextToSend(int index, int end) const;
+  void SendCell(int index, const Cell& cell);
   void MoveCursorTo(int index);
   bool RewriteGapTo(int index);
 
@@ -103,16 +104,43 @@ bool FramePainter::Shown(int first, int end) const {
 // Sends the cells of `row` (0-based) that differ; returns whether it sent any.
 bool FramePainter::PaintRow(int row) {
   const int first = row * kColumns;
-  if (Shown(first, first + kColumns)) return false;
-  for (int index = first; index < first + kColumns; ++index) {
-    const Cell cell = CellAt(index);
-    if (state_.shown_valid && cell == state_.shown[static_cast<std::size_t>(index)]) continue;
-    SendCell(index, cell);
+  const int end = first + kColumns;
+  if (Shown(first, end)) return false;
+  const bool only_changes = state_.shown_valid;
+  for (int index = first; index < end; ++index) {
+    if (only_changes) index = NextToSend(index, end);
+    if (index == end) break;
+    if (index == pointer_) {
+      SendCell(index, CellAt(index));
+    } else {
+      SendCell(index, frame_[static_cast<std::size_t>(index)]);
+    }
   }
   return true;
 }
 
-void FramePainter::SendCell(int index, Cell cell) {
+// The first cell from `index` to end - 1 that differs from what is shown,
+// or `end`.  Runs of kSkipCells cells without the pointer are compared as
+// bytes at once.
+int FramePainter::NextToSend(int index, int end) const {
+  constexpr int kSkipCells = 8;
+  while (index < end) {
+    const bool run_fits = index + kSkipCells <= end;
+    const bool pointer_outside = pointer_ < index || pointer_ >= index + kSkipCells;
+    const auto at = static_cast<std::size_t>(index);
+    // A fixed length lets the compiler compare the run inline.
+    if (run_fits && pointer_outside &&
+        std::memcmp(frame_.data() + at, state_.shown.data() + at, sizeof(Cell) * kSkipCells) == 0) {
+      index += kSkipCells;
+      continue;
+    }
+    if (!(CellAt(index) == state_.shown[at])) return index;
+    ++index;
+  }
+  return end;
+}
+
+void FramePainter::SendCell(int index, const Cell& cell) {
   MoveCursorTo(index);
   if (!state_.sgr || !SameColors(*state_.sgr, cell)) {
     AppendColorSequence(out_, cell, mode_);
@@ -181,7 +209,6 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
       pointer_index && *pointer_index >= 0 && *pointer_index < kCellCount;
   FramePainter painter(frame, pointer_on_screen ? *pointer_index : -1, mode, state, out);
   const int rows = state.rows == kRows - 1 ? kRows - 1 : kRows;
-  if (painter.Shown(0, rows * kColumns)) return false;
   bool sent = false;
   for (int row = 0; row < rows; ++row) sent = painter.PaintRow(row) || sent;
   state.shown_valid = true;
