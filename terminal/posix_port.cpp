@@ -44,10 +44,35 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+// Async-signal-safe: writes what the terminal takes within about a second,
+// without blocking, so that a terminal that has stopped reading cannot keep
+// a handler from ending the program.
+void WriteFromHandler(int fd, const char* bytes, std::size_t length) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int waits_left = 10;
+  while (length > 0) {
+    const ssize_t written = ::write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN && waits_left-- > 0) {
+      pollfd entry{fd, POLLOUT, 0};
+      ::poll(&entry, 1, 100);
+    } else {
+      break;
+    }
+  }
+  ::fcntl(fd, F_SETFL, flags);  // the shell shares this file description
+}
+
 // Async-signal-safe: writes the restore bytes and puts the settings back.
 void RestoreFromHandler() {
   const int saved_errno = errno;
-  WriteAll(shared.out, shared.restore, static_cast<std::size_t>(shared.restore_length));
+  WriteFromHandler(shared.out, shared.restore, static_cast<std::size_t>(shared.restore_length));
   if (shared.have_settings) ::tcsetattr(shared.tty_in, TCSANOW, &shared.settings);
   errno = saved_errno;
 }
@@ -57,6 +82,13 @@ void OnEndingSignal(int signal_number) {
   // The handler was installed with SA_RESETHAND: the signal, raised again,
   // ends the program once this handler returns.
   ::raise(signal_number);
+}
+
+void WakeWaiter() {
+  const int saved_errno = errno;
+  const char byte = 1;
+  if (shared.wake_pipe[1] >= 0) (void)!::write(shared.wake_pipe[1], &byte, 1);
+  errno = saved_errno;
 }
 
 void OnStop(int) {
@@ -72,13 +104,11 @@ void OnStop(int) {
   sigemptyset(&again.sa_mask);
   again.sa_flags = SA_RESTART | SA_ONSTACK;
   ::sigaction(SIGTSTP, &again, nullptr);
-}
-
-void WakeWaiter() {
-  const int saved_errno = errno;
-  const char byte = 1;
-  if (shared.wake_pipe[1] >= 0) (void)!::write(shared.wake_pipe[1], &byte, 1);
-  errno = saved_errno;
+  // Running again: continued, or never stopped at all (the system drops a
+  // stop signal for a process group no shell controls).  Either way the
+  // terminal modes come back as for SIGCONT.
+  shared.continued = 1;
+  WakeWaiter();
 }
 
 void OnContinue(int) {
@@ -132,9 +162,23 @@ ReadResult ReadReadyBytes(int fd, char* buffer, std::size_t capacity) {
   return {ReadStatus::kEnd, 0};
 }
 
+// A standard stream that is closed is opened on /dev/null, so that no file
+// the program opens takes its number: closed input reads as at its end.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 PosixPort::PosixPort() {
+  OpenClosedStandardStreams();
   if (::isatty(STDIN_FILENO)) {
     tty_in_ = STDIN_FILENO;
     input_redirected_ = false;
