@@ -91,7 +91,13 @@ std::string ShellQuoted(const std::string& text) {
 // standard error; leftover: what was waiting
 // at the terminal after the end (read for 0.1 s); status: the exit status,
 // written last.  With `hold`, "held" marks that the wrapper waits for "go".
-std::string WrapperScript(const std::string& dir, bool hold) {
+std::string WrapperScript(const std::string& dir, const ProgramOptions& options) {
+  const bool hold = options.hold_before_start;
+  const char* wrapper = std::getenv("MAUSMENU_E2E_WRAPPER");
+  std::string command = options.launcher;
+  if (wrapper != nullptr && *wrapper != '\0') command += std::string(" ") + wrapper;
+  command += " \"$2\" 2>\"$1/program-errors\" " + options.redirect;
+  const std::string program = options.crashable ? MAUSMENU_CRASHABLE_BINARY : MAUSMENU_BINARY;
   // The shell's own messages ("Terminated") and the program's standard
   // error go to files, not onto the screen.
   std::string script = "d=" + ShellQuoted(dir) + "\n" +
@@ -102,9 +108,22 @@ std::string WrapperScript(const std::string& dir, bool hold) {
         ": > \"$d/held\"\n"
         "while [ ! -e \"$d/go\" ]; do sleep 0.01; done\n";
   }
-  script += "sh -c 'echo $$ > \"$1/pid\"; exec \"$2\" 2>\"$1/program-errors\"' sh \"$d\" " +
-            ShellQuoted(MAUSMENU_BINARY) + "\n" +
-            "status=$?\n"
+  if (options.job_control) script += "set -m\n";
+  script += "sh -c " + ShellQuoted("echo $$ > \"$1/pid\"; exec " + command) + " sh \"$d\" " +
+            ShellQuoted(program) + "\n" +
+            "status=$?\n";
+  if (options.job_control) {
+    // 148: stopped by SIGTSTP.
+    script +=
+        "while [ $status -eq 148 ]; do\n"
+        "  while [ ! -e \"$d/resume\" ]; do sleep 0.01; done\n"
+        "  rm -f \"$d/resume\"\n"
+        "  fg >/dev/null\n"
+        "  status=$?\n"
+        "done\n"
+        "set +m\n";
+  }
+  script +=
             "stty -g > \"$d/after\"\n"
             "stty -icanon -echo min 0 time 1\n"
             "dd bs=4096 count=1 of=\"$d/leftover\" 2>/dev/null\n"
@@ -114,6 +133,21 @@ std::string WrapperScript(const std::string& dir, bool hold) {
             "while kill -0 " +
             std::to_string(::getpid()) + " 2>/dev/null; do sleep 1; done\n";
   return script;
+}
+
+// `errors` without valgrind's note that it does not know an ioctl (TIOCSTI,
+// used to hand keys back): a note about valgrind, not about the program.
+std::string WithoutIoctlNotes(const std::string& errors) {
+  std::istringstream lines(errors);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    const bool note = line.rfind("==", 0) == 0 &&
+                      (line.find("unhandled ioctl") != std::string::npos ||
+                       line.find("spurious value errors") != std::string::npos ||
+                       line.find("README_MISSING_SYSCALL_OR_IOCTL") != std::string::npos);
+    if (!note) kept += line + "\n";
+  }
+  return kept;
 }
 
 int SessionNumber() {
@@ -347,10 +381,10 @@ TmuxProgram::TmuxProgram(ProgramOptions options) {
     return;
   }
   dir_ = dir_template;
-  std::ofstream(dir_ + "/run.sh") << WrapperScript(dir_, options.hold_before_start);
+  std::ofstream(dir_ + "/run.sh") << WrapperScript(dir_, options);
   session_ = "e2e" + std::to_string(SessionNumber());
-  const std::string command =
-      "env -u COLORTERM TERM=" + ShellQuoted(options.term) + " sh " + ShellQuoted(dir_ + "/run.sh");
+  const std::string command = "env -u COLORTERM TERM=" + ShellQuoted(options.term) + " " +
+                              options.env + " sh " + ShellQuoted(dir_ + "/run.sh");
   // The status line goes off before the session exists, so the pane is
   // 80x25 from its first moment.  The server ends by itself once the last
   // session is gone; a new session that meets a server just ending ("server
@@ -388,7 +422,7 @@ TmuxProgram::~TmuxProgram() {
   if (!session_.empty()) RunTmux({"kill-session", "-t", session_});
   // The program has nothing to say on standard error; a sanitizer report
   // lands here.
-  const std::string errors = ReadRecord("program-errors");
+  const std::string errors = WithoutIoctlNotes(ReadRecord("program-errors"));
   if (!errors.empty()) ADD_FAILURE() << "the program wrote to standard error:\n" << errors;
   if (!dir_.empty()) {
     std::error_code ignored;
@@ -401,6 +435,8 @@ TmuxProgram::~TmuxProgram() {
 }
 
 void TmuxProgram::StartProgram() { std::ofstream(dir_ + "/go") << "go\n"; }
+
+void TmuxProgram::Resume() { std::ofstream(dir_ + "/resume") << "resume\n"; }
 
 void TmuxProgram::SendKeys(const std::vector<std::string>& key_names) {
   for (const auto& key : key_names) {
@@ -445,12 +481,18 @@ int TmuxProgram::QueryNumber(std::string_view format) const {
 
 ::testing::AssertionResult TmuxProgram::WaitUntil(const std::function<bool(const Screen&)>& holds,
                                                   std::string_view what) {
-  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  return WaitUntil(holds, what, static_cast<int>(std::chrono::milliseconds(kWaitLimit).count()));
+}
+
+::testing::AssertionResult TmuxProgram::WaitUntil(const std::function<bool(const Screen&)>& holds,
+                                                  std::string_view what, int limit_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   Screen screen = Capture();
   while (!holds(screen)) {
     if (std::chrono::steady_clock::now() >= deadline) {
       return ::testing::AssertionFailure()
-             << "gave up after 5 s waiting for " << what << "; the screen shows:\n"
+             << "gave up after " << limit_ms << " ms waiting for " << what
+             << "; the screen shows:\n"
              << screen.Dump();
     }
     std::this_thread::sleep_for(kPollInterval);
@@ -477,6 +519,132 @@ int TmuxProgram::QueryNumber(std::string_view format) const {
 ::testing::AssertionResult TmuxProgram::WaitForEnd() {
   return WaitUntil([this](const Screen&) { return Ended(); }, "the program to end");
 }
+
+bool UnderWrapper() {
+  const char* wrapper = std::getenv("MAUSMENU_E2E_WRAPPER");
+  return wrapper != nullptr && *wrapper != '\0';
+}
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the command name: field 3 (the state)
+// is [0].
+std::vector<std::string> ProcStat(int pid) {
+  if (pid <= 0) return {};
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(file, line);
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return {};
+  std::istringstream rest(line.substr(name_end + 1));
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;) fields.push_back(field);
+  return fields;
+}
+
+}  // namespace
+
+int TmuxProgram::ProgramPid() const { return std::atoi(ReadRecord("pid").c_str()); }
+
+char TmuxProgram::ProgramState() const {
+  const auto fields = ProcStat(ProgramPid());
+  return fields.empty() ? '\0' : fields[0][0];
+}
+
+bool TmuxProgram::ProgramRunning() const {
+  const char state = ProgramState();
+  return state != '\0' && state != 'Z' && state != 'X';
+}
+
+long TmuxProgram::ProgramCpuTicks() const {
+  const auto fields = ProcStat(ProgramPid());
+  if (fields.size() < 13) return -1;
+  return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());  // utime + stime
+}
+
+long TmuxProgram::ProgramPeakMemoryKb() const {
+  std::ifstream file("/proc/" + std::to_string(ProgramPid()) + "/status");
+  for (std::string line; std::getline(file, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+::testing::AssertionResult TmuxProgram::WaitForProgramGone(int limit_ms) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (ProgramRunning()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return ::testing::AssertionFailure() << "the program (pid " << ProgramPid()
+                                           << ") still runs after " << limit_ms
+                                           << " ms, state " << ProgramState();
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TmuxProgram::WaitForProgramState(char state) const {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (ProgramState() != state) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return ::testing::AssertionFailure() << "the program's state is '" << ProgramState()
+                                           << "', not '" << state << "', after 5 s";
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void TmuxProgram::SendFile(const std::string& path) {
+  const std::string buffer = "file-" + session_;
+  const CommandResult loaded = RunTmux({"load-buffer", "-b", buffer, path});
+  if (loaded.status != 0) ADD_FAILURE() << "load-buffer " << path << ": " << loaded.output;
+  const CommandResult pasted = RunTmux({"paste-buffer", "-d", "-r", "-b", buffer, "-t", session_});
+  if (pasted.status != 0) ADD_FAILURE() << "paste-buffer: " << pasted.output;
+}
+
+void TmuxProgram::Resize(int columns, int rows) {
+  const CommandResult resized = RunTmux({"resize-window", "-t", session_, "-x",
+                                         std::to_string(columns), "-y", std::to_string(rows)});
+  if (resized.status != 0) ADD_FAILURE() << "resize-window: " << resized.output;
+}
+
+void TmuxProgram::KillPane() {
+  const CommandResult killed = RunTmux({"kill-pane", "-t", session_});
+  if (killed.status != 0) ADD_FAILURE() << "kill-pane: " << killed.output;
+}
+
+std::string TmuxProgram::PaneTty() const { return Query("#{pane_tty}"); }
+
+std::string TmuxProgram::SettingsNow() const {
+  std::vector<std::string> args = {"stty", "-g", "-F", PaneTty()};
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execvp("stty", argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  std::string output;
+  char buffer[512];
+  ssize_t got;
+  while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return output;
+}
+
+int TmuxProgram::ServerPid() const { return std::atoi(Query("#{pid}").c_str()); }
 
 bool TmuxProgram::Ended() const { return HasRecord("status"); }
 

@@ -86,7 +86,24 @@ struct ProgramOptions {
   // When set, the wrapper records the settings and then waits for
   // StartProgram() before it starts the program, so keys can be typed first.
   bool hold_before_start = false;
+  // The build with the crash hooks (MAUSMENU_TEST_CRASH) instead of the
+  // shipped program.
+  bool crashable = false;
+  // More variables for the program, e.g. "MAUSMENU_TEST_CRASH=segv".
+  std::string env = "";
+  // Shell redirections for the program, e.g. "</dev/null" or "<&-".
+  std::string redirect = "";
+  // A command the program is started under, e.g. "setsid".
+  std::string launcher = "";
+  // The wrapper runs the program as a job of its own in the foreground, as
+  // an interactive shell does, so that a stop signal stops it.  While it is
+  // stopped the wrapper waits for Resume() and then continues it with fg.
+  bool job_control = false;
 };
+
+// The environment variable MAUSMENU_E2E_WRAPPER, when set, is put before the
+// program's command line, e.g. "valgrind --error-exitcode=1 -q".
+bool UnderWrapper();
 
 class TmuxProgram {
  public:
@@ -98,6 +115,8 @@ class TmuxProgram {
   // With hold_before_start: waits until the wrapper is waiting, or lets it go.
   ::testing::AssertionResult WaitUntilHeld();
   void StartProgram();
+  // With job_control: lets the wrapper bring the stopped program back (fg).
+  void Resume();
 
   // Keys by tmux name ("x", "Escape", "C-c", "F1"), sent one by one.
   void SendKeys(const std::vector<std::string>& key_names);
@@ -119,6 +138,33 @@ class TmuxProgram {
   ::testing::AssertionResult WaitForText(int row, int column, std::string_view text);
   // Waits until the program has ended and the wrapper has recorded the end.
   ::testing::AssertionResult WaitForEnd();
+
+  // The same with a limit of `limit_ms` instead of 5 s.
+  ::testing::AssertionResult WaitUntil(const std::function<bool(const Screen&)>& holds,
+                                       std::string_view what, int limit_ms);
+
+  // The program's process: its pid (0 before it is known), whether it still
+  // runs (a zombie does not), its state letter from /proc ('S', 'T', ...),
+  // the CPU time it used in clock ticks, and its peak resident memory in KiB.
+  int ProgramPid() const;
+  bool ProgramRunning() const;
+  char ProgramState() const;
+  long ProgramCpuTicks() const;
+  long ProgramPeakMemoryKb() const;
+  // Waits until the program's process has gone, for at most `limit_ms`.
+  ::testing::AssertionResult WaitForProgramGone(int limit_ms = 5000) const;
+  // Waits until the program's state letter is `state`.
+  ::testing::AssertionResult WaitForProgramState(char state) const;
+
+  // The file's bytes sent to the program as typed, unchanged (paste-buffer -r).
+  void SendFile(const std::string& path);
+  void Resize(int columns, int rows);
+  void KillPane();
+  // The pane's terminal device, and its settings now (stty -g).
+  std::string PaneTty() const;
+  std::string SettingsNow() const;
+  // The tmux server's pid.
+  int ServerPid() const;
 
   bool Ended() const;
   int ExitStatus() const;              // after WaitForEnd
