@@ -12,7 +12,50 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+# The end-to-end tests once more with the program run under valgrind.
+run_e2e_under_valgrind() {
+  if ! command -v valgrind >/dev/null; then
+    echo "valgrind not found: the end-to-end tests under valgrind are skipped" >&2
+    return
+  fi
+  MAUSMENU_E2E_WRAPPER="valgrind --error-exitcode=1 -q" build/tests/e2e_tests
+}
+
+# Each fuzzer for MAUSMENU_FUZZ_SECONDS (60 unless set; 0 skips them), all
+# at the same time, when clang is there.
+run_fuzzers() {
+  local seconds=${MAUSMENU_FUZZ_SECONDS:-60}
+  [ "$seconds" -gt 0 ] || return 0
+  if ! command -v clang++ >/dev/null; then
+    echo "clang++ not found: the fuzzers are skipped" >&2
+    return
+  fi
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMAUSMENU_TESTS=OFF -DMAUSMENU_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  local pids=() fuzzer
+  for fuzzer in key_decoder_fuzzer mouse_report_fuzzer input_path_fuzzer; do
+    mkdir -p "build-fuzz/corpus/$fuzzer"
+    "build-fuzz/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -dict=fuzz/input.dict -artifact_prefix="build-fuzz/$fuzzer-" \
+      "build-fuzz/corpus/$fuzzer" >"build-fuzz/$fuzzer.log" 2>&1 &
+    pids+=($!)
+  done
+  local failed=0 i=0
+  for fuzzer in key_decoder_fuzzer mouse_report_fuzzer input_path_fuzzer; do
+    if ! wait "${pids[$i]}"; then
+      echo "$fuzzer found a fault:" >&2
+      tail -n 40 "build-fuzz/$fuzzer.log" >&2
+      failed=1
+    fi
+    i=$((i + 1))
+  done
+  return $failed
+}
+
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMAUSMENU_SANITIZE=ON
+run_e2e_under_valgrind
+run_fuzzers
 echo "all tests passed"
