@@ -53,9 +53,9 @@ run_fuzzers() {
   return $failed
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAUSMENU_TESTS=ON -DMAUSMENU_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMAUSMENU_SANITIZE=ON
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMAUSMENU_TESTS=ON -DMAUSMENU_SANITIZE=ON
 run_e2e_under_valgrind
 run_fuzzers
 echo "all tests passed"
