@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/escaped.h"
+
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -11,21 +13,7 @@
 
 namespace terminal {
 
-// Bytes as C source: printable ASCII as is, everything else as \xNN.
-std::string Escaped(std::string_view bytes) {
-  std::string out;
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
+using test_support::Escaped;
 
 void PrintTo(const KeyEvent& key, std::ostream* out) {
   *out << "Key(\"" << Escaped(key.text) << "\" raw \"" << Escaped(key.raw) << "\")";

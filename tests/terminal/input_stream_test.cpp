@@ -4,6 +4,8 @@
 // or key sequence that follows garbage must still come out as itself.
 #include <gtest/gtest.h>
 
+#include "tests/support/escaped.h"
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -17,25 +19,11 @@ namespace {
 
 using Events = std::vector<InputEvent>;
 
-// Bytes with everything but printable ASCII as \xNN (ESC is "\x1b").
-std::string Shown(std::string_view bytes) {
-  std::string out;
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
+using test_support::Escaped;
 
 std::string Describe(const InputEvent& event) {
   if (const auto* key = std::get_if<KeyEvent>(&event)) {
-    return "Key(\"" + Shown(key->text) + "\" raw \"" + Shown(key->raw) + "\")";
+    return "Key(\"" + Escaped(key->text) + "\" raw \"" + Escaped(key->raw) + "\")";
   }
   if (const auto* report = std::get_if<MouseReport>(&event)) {
     return "Mouse(kind " + std::to_string(static_cast<int>(report->kind)) + " button " +
@@ -143,7 +131,7 @@ Events FeedPieces(InputDecoder& decoder, const std::vector<std::string_view>& pi
   for (const std::string_view piece : pieces) {
     decoder.Feed(piece, 0, events);
     if (decoder.Pending().size() > InputDecoder::kMaxPendingBytes) {
-      ADD_FAILURE() << "pending \"" << Shown(decoder.Pending()) << "\" after \"" << Shown(piece)
+      ADD_FAILURE() << "pending \"" << Escaped(decoder.Pending()) << "\" after \"" << Escaped(piece)
                     << "\"";
     }
   }
@@ -166,7 +154,7 @@ Events FeedByteByByte(std::string_view stream) {
 ::testing::AssertionResult EndsWith(const Events& events, const InputEvent& expected,
                                     std::string_view stream) {
   if (!events.empty() && events.back() == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "stream \"" << Shown(stream) << "\"\n  expected last "
+  return ::testing::AssertionFailure() << "stream \"" << Escaped(stream) << "\"\n  expected last "
                                        << Describe(expected) << "\n  got " << Describe(events);
 }
 
@@ -187,7 +175,7 @@ TEST(AHostileStream, EndsInTheWellformedReportOrKeyThatFollowsGarbage) {
     // Pieces change nothing when no time passes between them.
     const Events split = FeedByteByByte(stream);
     if (split != whole) {
-      ADD_FAILURE() << "stream \"" << Shown(stream) << "\" byte by byte gave " << Describe(split)
+      ADD_FAILURE() << "stream \"" << Escaped(stream) << "\" byte by byte gave " << Describe(split)
                     << "\n  at once " << Describe(whole);
       ++failures;
     }
@@ -204,7 +192,7 @@ TEST(AHostileStream, DecodesAlikeWhereverItIsSplit) {
       InputDecoder decoder;
       const std::string_view view = stream;
       const Events split = FeedPieces(decoder, {view.substr(0, at), view.substr(at)});
-      ASSERT_TRUE(split == whole) << "stream \"" << Shown(stream) << "\" split at " << at << " gave "
+      ASSERT_TRUE(split == whole) << "stream \"" << Escaped(stream) << "\" split at " << at << " gave "
                                   << Describe(split) << "\n  at once " << Describe(whole);
     }
   }
@@ -217,7 +205,7 @@ TEST(AHostileStream, SettlesALoneEscAfterGarbageWhenItsTimeRunsOut) {
     InputDecoder decoder;
     Events events;
     decoder.Feed(stream, 0, events);
-    ASSERT_TRUE(decoder.Deadline().has_value()) << Shown(stream);
+    ASSERT_TRUE(decoder.Deadline().has_value()) << Escaped(stream);
     decoder.Expire(*decoder.Deadline(), events);
     ASSERT_TRUE(EndsWith(events, KeyEvent{"\x1b", "\x1b"}, stream));
     EXPECT_FALSE(decoder.Deadline().has_value());
@@ -257,12 +245,12 @@ TEST(AHostileStream, OfEndlessParametersHoldsNoMoreThanTheBound) {
     decoder.Feed(start, 0, events);
     const std::string parameters(1 << 20, '9');
     decoder.Feed(parameters, 0, events);
-    EXPECT_LE(decoder.Pending().size(), InputDecoder::kMaxPendingBytes) << Shown(start);
+    EXPECT_LE(decoder.Pending().size(), InputDecoder::kMaxPendingBytes) << Escaped(start);
     decoder.Feed("\x1b[<0;7;8M", 0, events);
-    ASSERT_FALSE(events.empty()) << Shown(start);
+    ASSERT_FALSE(events.empty()) << Escaped(start);
     EXPECT_EQ(Describe(events.back()),
               Describe(MouseReport{MouseReport::Kind::kPress, 0, true, 7, 8}))
-        << Shown(start);
+        << Escaped(start);
   }
 }
 
