@@ -281,7 +281,13 @@ void Terminal::End(int row, int column, const std::function<std::string()>& unre
   std::abort();  // Exit does not return
 }
 
+// Reading the terminal failed or found its end: whatever of the restore a
+// terminal still there can take is sent, then the settings go back.
 void Terminal::TerminalGone() {
+  std::string restore;
+  if (mouse_reporting_) restore += kMouseReportingOff;
+  restore += kCursorShown;
+  port_.Write(restore);
   port_.RestoreMode();
   port_.Exit(1);
   std::abort();  // Exit does not return

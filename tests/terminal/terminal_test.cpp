@@ -125,6 +125,7 @@ TEST_F(BareTerminal, TheEmergencyRestoreSwitchesMouseReportingOffOnceItIsOn) {
 }
 
 TEST_F(BareTerminal, TheTerminalGoingAwayEndsWithAFailureStatus) {
+  terminal.SetMouseReporting(true);
   LookIdle();
   MemoryPort::Step gone;
   gone.hang_up = true;
@@ -134,6 +135,8 @@ TEST_F(BareTerminal, TheTerminalGoingAwayEndsWithAFailureStatus) {
   } catch (const test_support::ProgramEnded& ended) {
     EXPECT_NE(ended.status, 0);
     EXPECT_FALSE(port.raw);
+    const std::string tail = std::string(terminal::kMouseReportingOff) + "\x1b[0m\x1b[?25h";
+    EXPECT_EQ(port.written.substr(port.written.size() - tail.size()), tail) << "what it can restore";
     return;
   }
   FAIL() << "did not end";
