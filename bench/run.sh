@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-bench
+command -v jq >/dev/null || { echo "bench/run.sh needs jq (Debian package jq)" >&2; exit 1; }
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DMAUSMENU_BENCH=ON -DMAUSMENU_TESTS=OFF >/dev/null
