@@ -21,15 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void ExpectHandedBack(const TmuxProgram& program) {
-  EXPECT_FALSE(program.SettingsBefore().empty());
-  EXPECT_EQ(program.SettingsAfter(), program.SettingsBefore()) << "stty -g after vs. before";
-  EXPECT_EQ(MouseModes(program), kReportingOff) << "standard, button, any motion, SGR";
-  EXPECT_EQ(program.QueryNumber("#{cursor_flag}"), 1) << "cursor shown";
-  const std::string leftover = program.Leftover();
-  EXPECT_EQ(leftover.find("\x1b[<"), std::string::npos) << Printable(leftover);
-}
-
 // A file that is removed again with the test.
 class TempFile {
  public:
@@ -135,12 +126,7 @@ TEST(VanishingTerminal, EndsTheProgramWhenThePaneIsKilled) {
 TEST(VanishingTerminal, EndsTheProgramWhenThePaneIsKilledWithInputRedirected) {
   // NUL bytes without end: each is a key, so the menu comes at once.
   TmuxProgram program({.redirect = "</dev/zero"});
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.AllText() == MenuScreenText() &&
-               screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
-      },
-      "the menu"));
+  ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu"));
   program.KillPane();
   EXPECT_TRUE(program.WaitForProgramGone());
 }
@@ -158,12 +144,7 @@ TEST(SmallWindow, ShowsTheNoticeAndTheScreenAgainOnceLargeEnough) {
       [](const Screen& screen) { return screen.AllText() == ScreenText({{1, SmallNotice(60)}}); },
       "the notice alone"));
   program.Resize(80, 25);
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.AllText() == MenuScreenText() &&
-               screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
-      },
-      "the menu again"));
+  ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu again"));
   EXPECT_LT(IdleTicks(program), kSpinningTicks);
   program.SendBytes(MousePress(kLeftButton, 5, 3));
   EXPECT_TRUE(program.WaitForText(24, 12, kReturnBar));
@@ -176,12 +157,7 @@ TEST(ResizeBurst, LeavesTheRightScreenAndAnIdleProgram) {
   const int pid = program.ProgramPid();
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(::kill(pid, SIGWINCH), 0);
   program.Resize(80, 25);
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.AllText() == MenuScreenText() &&
-               screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
-      },
-      "the menu after the burst"));
+  ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu after the burst"));
   EXPECT_LT(IdleTicks(program), kSpinningTicks);
   program.SendBytes(MousePress(kLeftButton, 21, 7));
   ASSERT_TRUE(program.WaitForEnd());
@@ -232,18 +208,8 @@ TEST(TerminalThatStopsReading, TheProgramGoesOnWhenItReadsAgain) {
     EXPECT_TRUE(FillTheOutput(program));
     EXPECT_TRUE(program.ProgramRunning());
   }
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.AllText() == MenuScreenText() &&
-               screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
-      },
-      "the menu once the terminal reads again"));
-  program.SendBytes(MousePress(kLeftButton, 5, 3));
-  ASSERT_TRUE(program.WaitForText(24, 12, kReturnBar));
-  program.SendKeys({"Escape"});
-  ASSERT_TRUE(program.WaitForEnd());
-  EXPECT_EQ(program.ExitStatus(), 0);
-  ExpectHandedBack(program);
+  ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu once the terminal reads again"));
+  GoesOnToTheEnd(program);
 }
 
 TEST(TerminalThatStopsReading, ASignalStillEndsTheProgram) {

@@ -55,16 +55,21 @@ inline ::testing::AssertionResult WaitForMenu(TmuxProgram& program) {
       [](const Screen& screen) { return screen.AllText() == MenuScreenText(); }, "the menu");
 }
 
-// From the start to the first menu: the confirming key "x".
-inline ::testing::AssertionResult ReachMenu(TmuxProgram& program) {
-  if (auto shown = WaitForStartScreen(program); !shown) return shown;
-  program.SendKeys({"x"});
+// The menu, with the pointer on the centre cell where the driver puts it.
+inline ::testing::AssertionResult WaitForMenuWithPointer(TmuxProgram& program, const char* what) {
   return program.WaitUntil(
       [](const Screen& screen) {
         return screen.AllText() == MenuScreenText() &&
                screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
       },
-      "the menu with the pointer at the centre cell");
+      what);
+}
+
+// From the start to the first menu: the confirming key "x".
+inline ::testing::AssertionResult ReachMenu(TmuxProgram& program) {
+  if (auto shown = WaitForStartScreen(program); !shown) return shown;
+  program.SendKeys({"x"});
+  return WaitForMenuWithPointer(program, "the menu with the pointer at the centre cell");
 }
 
 // The mouse modes as tmux sees them: standard (1000), button (1002), any
@@ -75,6 +80,29 @@ inline constexpr std::string_view kReportingOff = "0000";
 inline std::string MouseModes(const TmuxProgram& program) {
   return program.Query(
       "#{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag}#{mouse_sgr_flag}");
+}
+
+// Settings as before, mouse reporting off, cursor shown, and no mouse report
+// left for the shell.
+inline void ExpectHandedBack(const TmuxProgram& program) {
+  EXPECT_FALSE(program.SettingsBefore().empty());
+  EXPECT_EQ(program.SettingsAfter(), program.SettingsBefore()) << "stty -g after vs. before";
+  EXPECT_EQ(MouseModes(program), kReportingOff) << "standard, button, any motion, SGR";
+  EXPECT_EQ(program.QueryNumber("#{cursor_flag}"), 1) << "cursor shown";
+  const std::string leftover = program.Leftover();
+  EXPECT_EQ(leftover.find("\x1b[<"), std::string::npos) << Printable(leftover);
+  EXPECT_EQ(leftover.find("\x1b[M"), std::string::npos) << Printable(leftover);
+}
+
+// The program goes on as before: a click answers with the bar, Esc ends it
+// with status 0 and the terminal handed back.
+inline void GoesOnToTheEnd(TmuxProgram& program) {
+  program.SendBytes(MousePress(kLeftButton, 5, 3));
+  ASSERT_TRUE(program.WaitForText(24, 12, kReturnBar));
+  program.SendKeys({"Escape"});
+  ASSERT_TRUE(program.WaitForEnd());
+  EXPECT_EQ(program.ExitStatus(), 0);
+  ExpectHandedBack(program);
 }
 
 // Cells whose background is not black.

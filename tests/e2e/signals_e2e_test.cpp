@@ -12,18 +12,6 @@
 namespace e2e {
 namespace {
 
-// Settings as before, mouse reporting off, cursor shown, and no mouse report
-// left for the shell.
-void ExpectHandedBack(const TmuxProgram& program) {
-  EXPECT_FALSE(program.SettingsBefore().empty());
-  EXPECT_EQ(program.SettingsAfter(), program.SettingsBefore()) << "stty -g after vs. before";
-  EXPECT_EQ(MouseModes(program), kReportingOff) << "standard, button, any motion, SGR";
-  EXPECT_EQ(program.QueryNumber("#{cursor_flag}"), 1) << "cursor shown";
-  const std::string leftover = program.Leftover();
-  EXPECT_EQ(leftover.find("\x1b[<"), std::string::npos) << Printable(leftover);
-  EXPECT_EQ(leftover.find("\x1b[M"), std::string::npos) << Printable(leftover);
-}
-
 struct SignalCase {
   std::string name;
   int signal;
@@ -113,23 +101,13 @@ TEST(StopAndContinue, HandsTheTerminalBackWhileStoppedAndRepaintsAfter) {
   ASSERT_TRUE(program.WaitForText(1, 1, "something else"));
 
   program.Resume();  // fg: the terminal goes to the program again, then SIGCONT
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.AllText() == MenuScreenText() &&
-               screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
-      },
-      "the menu repainted whole"));
+  ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu repainted whole"));
   EXPECT_EQ(MouseModes(program), kReportingOn);
   EXPECT_EQ(program.QueryNumber("#{cursor_flag}"), 0) << "cursor hidden again";
   EXPECT_EQ(program.SettingsNow(), raw_settings);
 
   // And it goes on as before.
-  program.SendBytes(MousePress(kLeftButton, 5, 3));
-  ASSERT_TRUE(program.WaitForText(24, 12, kReturnBar));
-  program.SendKeys({"Escape"});
-  ASSERT_TRUE(program.WaitForEnd());
-  EXPECT_EQ(program.ExitStatus(), 0);
-  ExpectHandedBack(program);
+  GoesOnToTheEnd(program);
 }
 
 // Without a shell that controls jobs the system drops the stop: the program

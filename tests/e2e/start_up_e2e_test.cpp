@@ -48,12 +48,7 @@ TEST(StartWithMouse, AKeyTypedBeforeTheStartEndsTheConfirmingWaitAtOnce) {
   program.SendKeys({"k"});
   ASSERT_TRUE(program.WaitForText(1, 1, "k")) << "the key is echoed while the shell holds";
   program.StartProgram();
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.AllText() == MenuScreenText() &&
-               screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
-      },
-      "the menu and the pointer without a further key"));
+  ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu and the pointer without a further key"));
 }
 
 // Every key ends the confirming wait, the ones that would signal or stop a
@@ -64,12 +59,7 @@ TEST_P(ConfirmingKey, EndsTheWaitAndLeadsToTheMenu) {
   TmuxProgram program;
   ASSERT_TRUE(WaitForStartScreen(program));
   program.SendKeys({GetParam()});
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.AllText() == MenuScreenText() &&
-               screen.Attr(kCentreRow, kCentreColumn) == kPointerOnBlack;
-      },
-      "the menu after the key"));
+  ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu after the key"));
   EXPECT_FALSE(program.Ended());
   EXPECT_EQ(MouseModes(program), kReportingOn);
 }
