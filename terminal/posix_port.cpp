@@ -298,8 +298,13 @@ std::int64_t PosixPort::NowMs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Called at every look, so it makes no system call unless a signal came.
+// A handler sets its flag before it writes to the wake pipe and runs to its
+// end before this code goes on, so the pipe holds bytes only while a flag is
+// set, and emptying it whenever a flag is seen keeps poll from waking at once.
 PortSignals PosixPort::TakeSignals() {
   PortSignals signals;
+  if (!shared.resized && !shared.continued) return signals;
   char drained[64];
   while (shared.wake_pipe[0] >= 0 && ::read(shared.wake_pipe[0], drained, sizeof drained) > 0) {
   }
