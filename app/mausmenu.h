@@ -6,7 +6,6 @@
 #include <string>
 
 #include "mouse/mouse_access.h"
-#include "terminal/terminal.h"
 
 namespace app {
 
@@ -18,9 +17,8 @@ extern std::int16_t cell_row;
 extern std::int16_t chosen_row;        // the accepted entry's row, 3 to 7
 extern std::string last_key;           // the key taken at the return bar
 
-// Wires the text console and the mouse driver to `terminal` and puts every
-// part of the program back into its state at program start.
-void ConnectProgram(terminal::Terminal& terminal);
+// Puts the program's own state back as it is at program start.
+void ResetProgramState();
 
 // The program entry; ends only through EndProgram.
 [[noreturn]] void StartUp();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/mausmenu.h"
+#include "app/terminal_wiring.h"
 #include "console/text_screen.h"
 #include "mouse/mouse_access.h"
 #include "terminal/input_decoder.h"
@@ -96,7 +97,8 @@ terminal::ReadResult BenchPort::ReadTerminal(char* buffer, std::size_t capacity)
 // The program wired to a BenchPort, on the test screen's first picture.
 struct TestScreenProgram {
   BenchPort port;
-  terminal::Terminal terminal{port};
+  app::ProgramInput input;
+  terminal::Terminal terminal{port, input};
 
   TestScreenProgram() {
     app::ConnectProgram(terminal);

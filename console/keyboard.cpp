@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "console/text_screen.h"
+#include "terminal/terminal.h"
 
 namespace console {
 namespace {
@@ -15,13 +16,6 @@ struct Keyboard {
 Keyboard keyboard;
 
 constexpr std::string_view kFailurePrompt = "Weiter mit beliebiger Taste";
-
-void QueueKey(const terminal::KeyEvent& key) {
-  // A combination with no key text is taken at once and gives nothing.
-  if (key.text.empty()) return;
-  if (keyboard.queue.size() >= kKeyQueueRoom) return;
-  keyboard.queue.push_back(key);
-}
 
 bool NoKeyQueued() { return keyboard.queue.empty(); }
 bool NoInputByteReady() { return !keyboard.terminal->InputByteReady(); }
@@ -49,10 +43,15 @@ std::string PollRedirectedInput() {
 
 }  // namespace
 
+void QueueKey(const terminal::KeyEvent& key) {
+  if (key.text.empty()) return;
+  if (keyboard.queue.size() >= kKeyQueueRoom) return;
+  keyboard.queue.push_back(key);
+}
+
 void AttachTerminal(terminal::Terminal& terminal) {
   keyboard.terminal = &terminal;
   keyboard.queue.clear();
-  terminal.on_key = QueueKey;
   terminal.ShowScreen(&text_screen.cells, &text_screen.version);
 }
 
@@ -68,7 +67,9 @@ std::string PollKey() {
 void WaitKeyPress() { keyboard.terminal->WaitForKeyDown(); }
 
 void EndProgram() {
-  keyboard.terminal->End(text_screen.row, text_screen.column, UnreadKeyBytes, 0);
+  // Keys still on their way join the queue before it is handed back.
+  keyboard.terminal->StopMouseReporting();
+  keyboard.terminal->Finish(text_screen.row, text_screen.column, UnreadKeyBytes(), 0);
 }
 
 void ConsoleFailure(std::string_view what) {

@@ -4,16 +4,25 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/terminal.h"
+#include "console/failure.h"
+#include "terminal/input_decoder.h"
+
+namespace terminal {
+class Terminal;
+}
 
 namespace console {
 
 // Room in the keyboard queue; keys beyond it are dropped.
 inline constexpr std::size_t kKeyQueueRoom = 256;
 
-// Connects the console to the terminal: keys go into the queue, the text
-// screen is what the terminal presents.  Empties the queue.
+// Connects the console to the terminal: the text screen is what the
+// terminal presents, and the keyboard reads it.  Empties the queue.
 void AttachTerminal(terminal::Terminal& terminal);
+
+// A keystroke from the terminal joins the queue; one with no key text (a
+// combination that gives nothing) is dropped, and so is one beyond the room.
+void QueueKey(const terminal::KeyEvent& key);
 
 // Takes the oldest keystroke: "" when none is waiting (or for a combination
 // that has no key text), one character, or "\0" and the PC extended code.
@@ -26,10 +35,6 @@ void WaitKeyPress();
 // Ends the program with status 0; the screen keeps what it shows, the
 // cursor shows where the last output left it, queued keys are handed back.
 [[noreturn]] void EndProgram();
-
-// A console failure: on a new line `what`, an empty line, the prompt to
-// press a key; queued keys discarded, one key awaited, status 0.
-[[noreturn]] void ConsoleFailure(std::string_view what);
 
 // How many keystrokes are queued (for tests).
 std::size_t QueuedKeys();

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "console/keyboard.h"
+#include "console/failure.h"
 
 namespace console {
 

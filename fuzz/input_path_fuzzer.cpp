@@ -84,6 +84,12 @@ class FuzzPort final : public terminal::Port {
   std::int64_t now_ = 0;
 };
 
+// The program's routes for input: keys to the queue, reports to the driver.
+struct FuzzInput final : terminal::InputSink {
+  void OnKey(const terminal::KeyEvent& key) override { console::QueueKey(key); }
+  void OnMouse(const terminal::MouseReport& report) override { mouse::TakeMouseReport(report); }
+};
+
 void CheckMouse() {
   std::int16_t left = 0, right = 0, x = 0, y = 0;
   mouse::ReadMouse(left, right, x, y);
@@ -111,7 +117,8 @@ void Drive(FuzzPort& port) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzPort port(data, size);
-  terminal::Terminal terminal(port);
+  FuzzInput input;
+  terminal::Terminal terminal(port, input);
   console::ResetTextScreen();
   console::AttachTerminal(terminal);
   mouse::AttachTerminalDriver(terminal);

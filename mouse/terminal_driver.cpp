@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "terminal/cell_grid.h"
+#include "terminal/terminal.h"
 
 namespace mouse {
 
@@ -18,8 +19,6 @@ namespace {
 
 constexpr int kMaxX = 8 * terminal::kColumns - 1;  // 639
 constexpr int kMaxY = 8 * terminal::kRows - 1;     // 199
-constexpr int kHomeX = 320;
-constexpr int kHomeY = 100;
 constexpr int kLowBits = 7;  // function 3 reports positions in whole cells
 
 enum Button { kLeft = 0, kMiddle = 1, kRight = 2, kNone = 3 };
@@ -55,23 +54,14 @@ void SetAllButtons(TerminalDriverState& state, bool down) {
   state.left = state.middle = state.right = down;
 }
 
-// The state after function 0 found a mouse: buttons up, pointer hidden,
-// pointer in the middle of the screen.
+// The state after function 0 found a mouse: the start values, reporting on.
 void ResetFound(TerminalDriverState& state) {
   state = TerminalDriverState{};
   state.reporting = true;
-  state.show_counter = -1;
-  state.x = kHomeX;
-  state.y = kHomeY;
 }
 
 void UpdatePointer() {
   if (attached_terminal != nullptr) attached_terminal->SetPointer(PointerCell(terminal_driver));
-}
-
-void OnMouseReport(const terminal::MouseReport& report) {
-  ApplyMouseReport(terminal_driver, report);
-  UpdatePointer();
 }
 
 bool CanReportMouse() {
@@ -85,7 +75,11 @@ bool CanReportMouse() {
 void AttachTerminalDriver(terminal::Terminal& terminal) {
   attached_terminal = &terminal;
   terminal_driver = TerminalDriverState{};
-  terminal.on_mouse = OnMouseReport;
+  UpdatePointer();
+}
+
+void TakeMouseReport(const terminal::MouseReport& report) {
+  ApplyMouseReport(terminal_driver, report);
   UpdatePointer();
 }
 

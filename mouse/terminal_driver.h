@@ -6,11 +6,16 @@
 #include <optional>
 
 #include "terminal/input_decoder.h"
-#include "terminal/terminal.h"
+
+namespace terminal {
+class Terminal;
+}
 
 namespace mouse {
 
-// The driver's state, kept in one place.
+// The driver's state, kept in one place.  The values given here are the
+// start values, and function 0 puts them back when it finds a mouse:
+// buttons up, pointer hidden, in the middle of the screen.
 struct TerminalDriverState {
   bool reporting = false;      // function 0 found a mouse and switched reports on
   bool left = false, middle = false, right = false;
@@ -23,9 +28,13 @@ struct TerminalDriverState {
 
 extern TerminalDriverState terminal_driver;
 
-// Connects the driver to the terminal: mouse reports update its state, and
-// it tells the terminal where to draw the pointer.  Resets the state.
+// Connects the driver to the terminal: it looks for input there and tells
+// it where to draw the pointer.  Resets the state.
 void AttachTerminalDriver(terminal::Terminal& terminal);
+
+// A mouse report from the terminal: applied to the driver's state, and the
+// pointer redrawn where it now stands.
+void TakeMouseReport(const terminal::MouseReport& report);
 
 // Whether function 0 will find a mouse: a terminal is there and TERM is set,
 // not empty, not "dumb" and not "linux".

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "terminal/control_sequences.h"
+
 namespace terminal {
 namespace {
 
@@ -159,11 +161,7 @@ void FramePainter::MoveCursorTo(int index) {
   if (state_.cursor_index == index || RewriteGapTo(index)) return;
   const int row = index / kColumns + 1;
   const int column = index % kColumns + 1;
-  out_ += "\x1b[";
-  AppendNumber(out_, row);
-  out_ += ';';
-  AppendNumber(out_, column);
-  out_ += 'H';
+  AppendCursorMove(out_, row, column);
   state_.cursor_index = index;
 }
 

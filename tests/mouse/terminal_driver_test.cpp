@@ -8,7 +8,9 @@
 #include <ostream>
 #include <string>
 
+#include "app/terminal_wiring.h"
 #include "terminal/cell_grid.h"
+#include "terminal/terminal.h"
 #include "tests/support/memory_port.h"
 
 namespace mouse {
@@ -212,7 +214,8 @@ class AttachedDriverTest : public ::testing::Test {
   }
 
   test_support::MemoryPort port;
-  terminal::Terminal terminal{port};
+  app::ProgramInput input;
+  terminal::Terminal terminal{port, input};
 };
 
 TEST_F(AttachedDriverTest, Function0SwitchesReportingOnAndReportsReachFunction3) {

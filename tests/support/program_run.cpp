@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/mausmenu.h"
+#include "app/terminal_wiring.h"
 #include "console/text_screen.h"
 
 namespace test_support {
@@ -31,7 +32,7 @@ std::string OldReport(int b, int column, int row) {
 }
 
 void ProgramRun::Connect() {
-  terminal_ = std::make_unique<terminal::Terminal>(port);
+  terminal_ = std::make_unique<terminal::Terminal>(port, input_);
   app::ConnectProgram(*terminal_);
   if (driver) {
     mouse::SetMouseDriver(driver);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/terminal_wiring.h"
 #include "mouse/mouse_access.h"
 #include "terminal/terminal.h"
 #include "tests/support/memory_port.h"
@@ -53,6 +54,7 @@ class ProgramRun {
   terminal::Terminal& Terminal() { return *terminal_; }
 
  private:
+  app::ProgramInput input_;
   std::unique_ptr<terminal::Terminal> terminal_;
 };
 

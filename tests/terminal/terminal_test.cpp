@@ -9,6 +9,7 @@
 #include "console/keyboard.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/program_run.h"
+#include "tests/support/recording_sink.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ class BareTerminal : public ::testing::Test {
     terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
   }
   MemoryPort port;
-  terminal::Terminal terminal{port};
+  test_support::RecordingSink input;
+  terminal::Terminal terminal{port, input};
   terminal::CellGrid grid{};
   std::uint64_t version = 0;
 };
@@ -63,23 +65,20 @@ TEST_F(BareTerminal, AChangedCellIsSentAloneAndKeepsTheLookFromWaiting) {
 }
 
 TEST_F(BareTerminal, NewInputKeepsTheLookFromWaiting) {
-  int keys = 0;
-  terminal.on_key = [&](const terminal::KeyEvent&) { ++keys; };
   LookIdle();
   port.terminal_unread = "a";
   LookIdle();
   LookIdle();
-  EXPECT_EQ(keys, 1);
+  EXPECT_EQ(input.keys.size(), 1u);
   EXPECT_EQ(port.waits, 0);
   EXPECT_THROW(LookIdle(), ScriptExhausted);
 }
 
 TEST_F(BareTerminal, ALoneEscIsSettledWhenItsTimeRunsOut) {
-  std::string text;
-  terminal.on_key = [&](const terminal::KeyEvent& key) { text = key.text; };
   port.terminal_unread = "\x1b";
-  for (int look = 0; look < 5 && text.empty(); ++look) LookIdle();
-  EXPECT_EQ(text, "\x1b");
+  for (int look = 0; look < 5 && input.keys.empty(); ++look) LookIdle();
+  ASSERT_FALSE(input.keys.empty());
+  EXPECT_EQ(input.keys.back().text, "\x1b");
   EXPECT_EQ(port.now_ms, 25);
 }
 

@@ -1,0 +1,38 @@
+// The escape sequences the terminal layer sends outside a frame, and the one
+// recipe that undoes the program's terminal modes on every way out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+// Mouse reporting on, in this order: press and release, motion with a button,
+// motion without one, the SGR encoding.  Off is the reverse.
+inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// Cursor hidden while the program runs.
+inline constexpr std::string_view kCursorHidden = "\x1b[?25l";
+// Colours reset, cursor home, whole screen erased.
+inline constexpr std::string_view kEraseAll = "\x1b[0m\x1b[H\x1b[2J";
+// Asks for the cursor position; the terminal answers ESC [ row ; column R.
+inline constexpr std::string_view kAskCursorPosition = "\x1b[6n";
+
+// Appends ESC [ row ; column H (both 1-based, written in decimal).
+void AppendCursorMove(std::string& out, int row, int column);
+
+// Where the restore leaves the cursor.
+struct CursorPlace {
+  int row = 1;
+  int column = 1;
+};
+
+// The restore: mouse reporting off (when it is on), the cursor moved to
+// `cursor` (when given), colours reset, cursor shown:
+//   [kMouseReportingOff] [ESC [ row ; column H] ESC [ 0 m ESC [ ? 25 h
+// The normal end, the terminal going away and the signal handlers all send
+// these bytes.
+std::string RestoreBytes(bool mouse_reporting, std::optional<CursorPlace> cursor);
+
+}  // namespace terminal

@@ -1,0 +1,80 @@
+#include "terminal/display.h"
+
+#include <algorithm>
+
+#include "terminal/control_sequences.h"
+
+namespace terminal {
+namespace {
+
+// The program's screen needs 80 columns and all rows but the last: at 80x24
+// everything it writes is visible, since it never writes to row 25.
+constexpr int kRowsNeeded = kRows - 1;
+
+// A window below 80x24 gets the notice; 0x0 means the size is unknown.
+bool IsSmall(WindowSize size) {
+  if (size.columns <= 0 && size.rows <= 0) return false;
+  return size.columns < kColumns || size.rows < kRowsNeeded;
+}
+
+// The rows the presenter sends: at exactly 24 rows row 25 is never sent
+// (a cursor move there would land on row 24).
+int RowsToSend(WindowSize size) { return size.rows == kRowsNeeded ? kRowsNeeded : kRows; }
+
+}  // namespace
+
+Display::Display(Port& port) : port_(port) {
+  const auto colorterm = port_.Env("COLORTERM");
+  color_mode_ = ColorModeFromColorterm(colorterm ? colorterm->c_str() : nullptr);
+}
+
+void Display::ShowScreen(const CellGrid* cells, const std::uint64_t* version) {
+  cells_ = cells;
+  version_ = version;
+  presented_version_ = ~std::uint64_t{0};
+}
+
+void Display::SetPointer(std::optional<int> cell_index) {
+  if (cell_index == pointer_) return;
+  pointer_ = cell_index;
+  pointer_changed_ = true;
+}
+
+void Display::SendMovingCursor(std::string_view bytes) {
+  out_ += bytes;
+  presenter_.cursor_index = -1;
+  presenter_.sgr.reset();
+}
+
+void Display::RepaintAll() {
+  const WindowSize size = port_.Size();
+  small_window_ = IsSmall(size);
+  presenter_.rows = RowsToSend(size);
+  out_ += kEraseAll;
+  presenter_.shown_valid = false;
+  presenter_.cursor_index = -1;
+  presenter_.sgr.reset();
+  if (small_window_) {
+    const auto width = static_cast<std::size_t>(std::max(size.columns, 0));
+    out_ += kSmallWindowNotice.substr(0, std::min(width, kSmallWindowNotice.size()));
+  }
+}
+
+bool Display::Present() {
+  bool changed = false;
+  if (cells_ != nullptr) {
+    changed = *version_ != presented_version_ || pointer_changed_;
+    if ((changed || !presenter_.shown_valid) && !small_window_) {
+      PresentFrame(*cells_, pointer_, color_mode_, presenter_, out_);
+      presented_version_ = *version_;
+      pointer_changed_ = false;
+    }
+  }
+  if (!out_.empty()) {
+    port_.Write(out_);
+    out_.clear();
+  }
+  return changed;
+}
+
+}  // namespace terminal

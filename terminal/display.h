@@ -1,0 +1,58 @@
+// What the terminal shows: the cell grid presented with the pointer over it,
+// the notice in a window too small for it, and every other byte the terminal
+// layer sends, gathered so that one present makes one write.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal/cell_grid.h"
+#include "terminal/port.h"
+#include "terminal/presenter.h"
+
+namespace terminal {
+
+inline constexpr std::string_view kSmallWindowNotice =
+    "Bitte das Fenster auf mindestens 80 x 24 Zeichen vergroessern";
+
+class Display {
+ public:
+  // The colours are chosen from COLORTERM, asked of `port`.
+  explicit Display(Port& port);
+
+  // The grid to present and its version, which grows whenever a cell changes.
+  void ShowScreen(const CellGrid* cells, const std::uint64_t* version);
+  // The cell the mouse pointer is drawn over, or none while it is hidden.
+  void SetPointer(std::optional<int> cell_index);
+
+  // Queues bytes that neither move the cursor nor set colours.
+  void Send(std::string_view bytes) { out_ += bytes; }
+  // Queues bytes that may move the cursor or set colours: the next frame
+  // places both afresh.
+  void SendMovingCursor(std::string_view bytes);
+
+  // Forgets what the terminal shows and erases it, so that the next present
+  // sends every cell; in a window below 80x24 queues the notice instead.
+  void RepaintAll();
+
+  // Sends what changed, and everything queued, in one write.  Returns
+  // whether a cell of the screen changed since the last present; while the
+  // notice stands, changed cells wait and are sent once the window is large.
+  bool Present();
+
+ private:
+  Port& port_;
+  PresenterState presenter_;
+  ColorMode color_mode_ = ColorMode::kIndexed16;
+  const CellGrid* cells_ = nullptr;
+  const std::uint64_t* version_ = nullptr;
+  std::uint64_t presented_version_ = ~std::uint64_t{0};
+  std::optional<int> pointer_;
+  bool pointer_changed_ = true;
+  bool small_window_ = false;
+  std::string out_;
+};
+
+}  // namespace terminal

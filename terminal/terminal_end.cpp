@@ -1,0 +1,68 @@
+// Every way out of the terminal: the normal end in its two steps, the
+// terminal going away, and the bytes the signal handlers send.  All of them
+// restore with RestoreBytes.
+#include <algorithm>
+#include <cstdlib>
+
+#include "terminal/terminal.h"
+
+namespace terminal {
+namespace {
+
+// How long the end waits for the answer to ESC [ 6 n.
+constexpr std::int64_t kDrainMs = 200;
+// A signal handler leaves the cursor at the start of the bottom row.
+constexpr CursorPlace kEmergencyCursor{kRows, 1};
+
+}  // namespace
+
+void Terminal::UpdateEmergencyRestore() {
+  port_.SetEmergencyRestore(RestoreBytes(mouse_reporting_, kEmergencyCursor));
+}
+
+void Terminal::StopMouseReporting() {
+  display_.Present();
+  if (!mouse_reporting_) return;
+  mouse_reporting_ = false;
+  display_.Send(kMouseReportingOff);
+  if (!port_.HasTerminal()) return;
+  display_.Send(kAskCursorPosition);
+  display_.Present();
+  input_.SetDraining(true);
+  const std::int64_t give_up = port_.NowMs() + kDrainMs;
+  while (!input_.CursorReportSeen()) {
+    ReadReady();
+    const std::int64_t now = port_.NowMs();
+    if (input_.CursorReportSeen() || now >= give_up) break;
+    port_.Wait(true, false, static_cast<int>(give_up - now));
+  }
+  input_.SetDraining(false);
+}
+
+void Terminal::Finish(int row, int column, std::string_view unread_keys, int status) {
+  display_.Present();
+  display_.SendMovingCursor(
+      RestoreBytes(mouse_reporting_, CursorPlace{row, std::min(column, kColumns)}));
+  mouse_reporting_ = false;
+  display_.Present();
+  if (port_.HasTerminal()) {
+    std::string keys(unread_keys);
+    keys += input_.Pending();
+    // Handed back while the terminal is still raw, so nothing echoes them.
+    if (!keys.empty()) port_.HandBack(keys);
+    port_.RestoreMode();
+  }
+  port_.Exit(status);
+  std::abort();  // Exit does not return
+}
+
+// Reading the terminal failed or found its end: whatever of the restore a
+// terminal still there can take is sent, then the settings go back.
+void Terminal::TerminalGone() {
+  port_.Write(RestoreBytes(mouse_reporting_, std::nullopt));
+  port_.RestoreMode();
+  port_.Exit(1);
+  std::abort();  // Exit does not return
+}
+
+}  // namespace terminal

@@ -1,0 +1,72 @@
+#include "terminal/terminal_input.h"
+
+#include <string_view>
+#include <variant>
+
+namespace terminal {
+namespace {
+
+// At most this much input is read in one look, so a flood cannot starve
+// the screen; the rest is read at the next look.
+constexpr std::size_t kReadPerLook = 64 * 1024;
+
+}  // namespace
+
+TerminalInput::TerminalInput(Port& port, InputSink& sink) : port_(port), sink_(sink) {
+  read_buffer_.resize(4096);
+}
+
+TerminalInput::Outcome TerminalInput::ReadReady() {
+  if (!port_.HasTerminal()) return Outcome::kNothingNew;
+  bool got_bytes = false;
+  std::size_t total = 0;
+  while (total < kReadPerLook) {
+    const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
+    if (result.status == ReadStatus::kEnd) return Outcome::kGone;
+    if (result.status == ReadStatus::kNothing || result.count == 0) break;
+    decoder_.Feed(std::string_view(read_buffer_.data(), result.count), port_.NowMs(), events_);
+    Dispatch();
+    got_bytes = true;
+    total += result.count;
+    if (result.count < read_buffer_.size()) break;
+  }
+  if (got_bytes) return Outcome::kNew;
+  const auto deadline = decoder_.Deadline();
+  if (!deadline) return Outcome::kNothingNew;
+  const std::int64_t now = port_.NowMs();
+  if (now < *deadline) return Outcome::kNothingNew;
+  decoder_.Expire(now, events_);
+  Dispatch();
+  return Outcome::kNew;
+}
+
+void TerminalInput::Dispatch() {
+  for (const InputEvent& event : events_) {
+    if (const auto* key = std::get_if<KeyEvent>(&event)) {
+      sink_.OnKey(*key);
+    } else if (const auto* report = std::get_if<MouseReport>(&event)) {
+      if (!draining_) sink_.OnMouse(*report);
+    } else {
+      cursor_report_seen_ = true;
+    }
+  }
+  events_.clear();
+}
+
+void TerminalInput::Discard() {
+  if (!port_.HasTerminal()) return;
+  for (;;) {
+    const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
+    if (result.status != ReadStatus::kData || result.count == 0) break;
+  }
+  decoder_ = InputDecoder{};
+  events_.clear();
+}
+
+void TerminalInput::SetDraining(bool draining) {
+  draining_ = draining;
+  cursor_report_seen_ = false;
+  decoder_.ExpectCursorReport(draining);
+}
+
+}  // namespace terminal

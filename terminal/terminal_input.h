@@ -1,0 +1,62 @@
+// The terminal's input: bytes read from the port, decoded, and handed to the
+// sink given at construction, in the order they came.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal/input_decoder.h"
+#include "terminal/port.h"
+
+namespace terminal {
+
+// Where decoded input goes.  Keys with an empty text are delivered too.
+// Both bodies do nothing, so a listener names only what it takes.
+class InputSink {
+ public:
+  virtual void OnKey(const KeyEvent&) {}
+  virtual void OnMouse(const MouseReport&) {}
+
+ protected:
+  ~InputSink() = default;
+};
+
+class TerminalInput {
+ public:
+  TerminalInput(Port& port, InputSink& sink);
+
+  enum class Outcome { kNothingNew, kNew, kGone };
+  // Reads what the terminal has ready, up to 64 KiB, and hands the decoded
+  // events on.  Settles a pending ESC whose time has run out when the read
+  // found nothing.  kGone: the terminal is at its end or failed.
+  Outcome ReadReady();
+
+  // When a pending lone ESC is settled, if one is pending.
+  std::optional<std::int64_t> Deadline() const { return decoder_.Deadline(); }
+  // Bytes of an unfinished sequence, not yet handed on.
+  const std::string& Pending() const { return decoder_.Pending(); }
+
+  // Discards all unread input at the terminal and in the decoder, without
+  // waiting.
+  void Discard();
+
+  // While draining, mouse reports are dropped and the answer to ESC [ 6 n is
+  // awaited; keys still go to the sink.
+  void SetDraining(bool draining);
+  bool CursorReportSeen() const { return cursor_report_seen_; }
+
+ private:
+  void Dispatch();
+
+  Port& port_;
+  InputSink& sink_;
+  InputDecoder decoder_;
+  std::vector<InputEvent> events_;
+  std::string read_buffer_;
+  bool draining_ = false;
+  bool cursor_report_seen_ = false;
+};
+
+}  // namespace terminal
