@@ -1,6 +1,6 @@
 // The real terminal: standard input if it is a terminal, else /dev/tty,
-// else none.  Owns the terminal settings and the signal handlers that put
-// them back on every way out.
+// else none.  Owns the terminal settings; installs the signal handlers
+// (signals.h) that put them back on every way out.
 #pragma once
 
 #include "terminal/port.h"

@@ -1,0 +1,32 @@
+// The signal handlers: every signal that ends the program, and a stop from
+// outside, first put the terminal back with async-signal-safe calls; a
+// window resize and a continue after a stop are left as requests for the
+// program, which its waits notice through the wake descriptor.
+#pragma once
+
+#include <string_view>
+
+#include "terminal/port.h"
+
+namespace terminal {
+
+// Installs the handlers, on an alternate stack.  `tty_in` is the terminal
+// whose settings, as found now, the handlers put back (-1: none); `out` is
+// where they write the restore bytes.
+void EnableSignalHandling(int tty_in, int out);
+// Puts back the default actions and closes the wake descriptor.
+void DisableSignalHandling();
+
+// The bytes a handler writes before it restores the settings and ends; at
+// most 256 are kept.
+void SetSignalRestoreBytes(std::string_view bytes);
+
+// The requests signals have left since the last call, and clears them.
+// Makes no system call unless one was left.
+PortSignals TakeSignalRequests();
+
+// Readable whenever a request is waiting, so that a signal that arrives just
+// before poll() still ends it; -1 when there is none.
+int SignalWakeFd();
+
+}  // namespace terminal
