@@ -44,24 +44,13 @@ class BenchPort final : public terminal::Port {
   std::uint64_t bytes_written = 0;
 
   bool HasTerminal() const override { return true; }
-  bool InputRedirected() const override { return false; }
   std::optional<std::string> Env(const char* name) const override {
     if (std::string_view(name) == "TERM") return std::string("xterm-256color");
     return std::nullopt;
   }
-  void EnterRawMode() override {}
-  void RestoreMode() override {}
   terminal::WindowSize Size() override { return {80, 25}; }
   terminal::ReadResult ReadTerminal(char* buffer, std::size_t capacity) override;
-  terminal::ReadResult ReadInput(char*, std::size_t) override { return {}; }
-  int UnreadTerminalBytes() override { return 0; }
-  bool InputReady() override { return false; }
   void Write(std::string_view bytes) override { bytes_written += bytes.size(); }
-  bool HandBack(std::string_view) override { return false; }
-  void SetEmergencyRestore(std::string_view) override {}
-  void Wait(bool, bool, int) override {}
-  std::int64_t NowMs() override { return 0; }
-  terminal::PortSignals TakeSignals() override { return {}; }
   [[noreturn]] void Exit(int) override { throw std::runtime_error("program ended"); }
 
  private:

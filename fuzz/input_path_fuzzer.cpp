@@ -33,13 +33,10 @@ class FuzzPort final : public terminal::Port {
   FuzzPort(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool HasTerminal() const override { return true; }
-  bool InputRedirected() const override { return false; }
   std::optional<std::string> Env(const char* name) const override {
     if (std::strcmp(name, "TERM") == 0) return std::string("xterm");
     return std::nullopt;
   }
-  void EnterRawMode() override {}
-  void RestoreMode() override {}
   terminal::WindowSize Size() override { return {80, 25}; }
   terminal::ReadResult ReadTerminal(char* buffer, std::size_t capacity) override {
     if (piece_left_ == 0 && !NextPiece()) return {terminal::ReadStatus::kNothing, 0};
@@ -49,12 +46,7 @@ class FuzzPort final : public terminal::Port {
     piece_left_ -= count;
     return {terminal::ReadStatus::kData, count};
   }
-  terminal::ReadResult ReadInput(char*, std::size_t) override {
-    return {terminal::ReadStatus::kNothing, 0};
-  }
   int UnreadTerminalBytes() override { return static_cast<int>(size_ - pos_); }
-  bool InputReady() override { return false; }
-  void Write(std::string_view) override {}
   bool HandBack(std::string_view) override { return true; }
   void SetEmergencyRestore(std::string_view bytes) override { Check(bytes.size() < 256); }
   void Wait(bool, bool, int timeout_ms) override {
@@ -62,7 +54,6 @@ class FuzzPort final : public terminal::Port {
     if (timeout_ms > 0) now_ += timeout_ms;
   }
   std::int64_t NowMs() override { return now_; }
-  terminal::PortSignals TakeSignals() override { return {}; }
   [[noreturn]] void Exit(int) override { throw Ended{}; }
 
   bool UsedUp() const { return pos_ >= size_; }

@@ -33,44 +33,49 @@ struct PortSignals {
   bool continued = false;  // the program was stopped and has been continued
 };
 
+// Every function but Exit has a neutral body: no terminal, nothing to read,
+// writes dropped, no time passing, no signals.  An implementation overrides
+// what it provides.
 class Port {
  public:
   virtual ~Port() = default;
 
   // Whether there is a terminal (standard input, else /dev/tty).
-  virtual bool HasTerminal() const = 0;
+  virtual bool HasTerminal() const { return false; }
   // Whether standard input is something other than the terminal.
-  virtual bool InputRedirected() const = 0;
-  virtual std::optional<std::string> Env(const char* name) const = 0;
+  virtual bool InputRedirected() const { return false; }
+  virtual std::optional<std::string> Env(const char* /*name*/) const { return std::nullopt; }
 
   // Raw mode: no echo, no line editing, no signal keys, no flow control, no
   // CR/LF translation.  RestoreMode puts back the settings found at start and
   // leaves unread input where it is.
-  virtual void EnterRawMode() = 0;
-  virtual void RestoreMode() = 0;
-  virtual WindowSize Size() = 0;
+  virtual void EnterRawMode() {}
+  virtual void RestoreMode() {}
+  // 0x0: the size is unknown.
+  virtual WindowSize Size() { return {}; }
 
   // Neither read waits.
-  virtual ReadResult ReadTerminal(char* buffer, std::size_t capacity) = 0;
-  virtual ReadResult ReadInput(char* buffer, std::size_t capacity) = 0;
-  // Bytes that have arrived at the terminal and are not read yet.
-  virtual int UnreadTerminalBytes() = 0;
+  virtual ReadResult ReadTerminal(char* /*buffer*/, std::size_t /*capacity*/) { return {}; }
+  virtual ReadResult ReadInput(char* /*buffer*/, std::size_t /*capacity*/) { return {}; }
+  // Bytes that have arrived at the terminal and are not read yet; -1 when
+  // the terminal is gone.
+  virtual int UnreadTerminalBytes() { return 0; }
   // Whether redirected standard input has a byte ready or is at its end.
-  virtual bool InputReady() = 0;
+  virtual bool InputReady() { return false; }
 
   // Writes all of `bytes` to the terminal or, with none, to standard output.
-  virtual void Write(std::string_view bytes) = 0;
+  virtual void Write(std::string_view /*bytes*/) {}
   // Puts `bytes` back into the terminal's input; false where the system refuses.
-  virtual bool HandBack(std::string_view bytes) = 0;
+  virtual bool HandBack(std::string_view /*bytes*/) { return false; }
   // The bytes a signal handler writes before it restores the settings and ends.
-  virtual void SetEmergencyRestore(std::string_view bytes) = 0;
+  virtual void SetEmergencyRestore(std::string_view /*bytes*/) {}
 
   // Waits until the terminal (watch_terminal) or standard input (watch_input)
   // has input or is at its end, a signal arrives, or timeout_ms have passed
   // (-1: no limit).
-  virtual void Wait(bool watch_terminal, bool watch_input, int timeout_ms) = 0;
-  virtual std::int64_t NowMs() = 0;
-  virtual PortSignals TakeSignals() = 0;
+  virtual void Wait(bool /*watch_terminal*/, bool /*watch_input*/, int /*timeout_ms*/) {}
+  virtual std::int64_t NowMs() { return 0; }
+  virtual PortSignals TakeSignals() { return {}; }
 
   // Ends the process with `status`.  The in-memory port throws instead.
   [[noreturn]] virtual void Exit(int status) = 0;
