@@ -26,13 +26,6 @@ std::string RowWith(const std::string& text, int column = 1) {
   return row;
 }
 
-// The colours of a row: `inner` from `first` to `last`, `outer` elsewhere.
-std::string ColorsWith(const std::string& outer, const std::string& inner, int first, int last) {
-  std::string colors;
-  for (int column = 1; column <= 80; ++column) colors += column >= first && column <= last ? inner : outer;
-  return colors;
-}
-
 class MenuFlow : public ::testing::Test {
  protected:
   void SetUp() override { test_support::ConfirmMouse(run.port); }
@@ -46,7 +39,7 @@ class MenuFlow : public ::testing::Test {
   }
   void ExpectBar() {
     EXPECT_EQ(ProgramRun::Row(24), RowWith(kBar, 12));
-    EXPECT_EQ(ProgramRun::Colors(24), ColorsWith("0F", "1F", 12, 67));
+    EXPECT_EQ(ProgramRun::Colors(24), "0Fx11 1Fx56 0Fx13");
   }
   ProgramRun run;
 };
@@ -59,12 +52,12 @@ TEST_F(MenuFlow, TheMenuAsDrawn) {
                            "[ Maus testen   ]", "[ Beenden       ]"};
   for (int row = 3; row <= 7; ++row) {
     EXPECT_EQ(ProgramRun::Row(row), RowWith(entries[row - 3], 5)) << "row " << row;
-    EXPECT_EQ(ProgramRun::Colors(row), ColorsWith("07", "1F", 5, 21)) << "row " << row;
+    EXPECT_EQ(ProgramRun::Colors(row), "07x4 1Fx17 07x59") << "row " << row;
   }
   EXPECT_TRUE(ProgramRun::Blank(1, 2));
   EXPECT_TRUE(ProgramRun::Blank(10, 25));
-  EXPECT_EQ(ProgramRun::Colors(9), ColorsWith("07", "0F", 1, 36));
-  EXPECT_EQ(ProgramRun::Colors(8), ColorsWith("07", "07", 1, 80)) << "first menu cleared in 7 on 0";
+  EXPECT_EQ(ProgramRun::Colors(9), "0Fx36 07x44");
+  EXPECT_EQ(ProgramRun::Colors(8), "07x80") << "first menu cleared in 7 on 0";
 }
 
 struct MessageCase {
@@ -80,7 +73,7 @@ TEST_P(MessageAnswer, ShowsTheLineAndTheBar) {
   run.Run();
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits at the bar";
   EXPECT_EQ(ProgramRun::Row(1), RowWith(GetParam().message));
-  EXPECT_EQ(ProgramRun::Colors(1), ColorsWith("0F", "0F", 1, 80));
+  EXPECT_EQ(ProgramRun::Colors(1), "0Fx80");
   EXPECT_TRUE(ProgramRun::Blank(2, 23));
   ExpectBar();
 }
@@ -147,7 +140,7 @@ TEST_P(OtherKeyAtTheBar, RedrawsTheMenuInBrightWhiteOnBlack) {
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted);
   ExpectMenu();
   EXPECT_TRUE(ProgramRun::Blank(24, 24));
-  EXPECT_EQ(ProgramRun::Colors(8), ColorsWith("0F", "0F", 1, 80)) << "later menus cleared in 15 on 0";
+  EXPECT_EQ(ProgramRun::Colors(8), "0Fx80") << "later menus cleared in 15 on 0";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, OtherKeyAtTheBar,

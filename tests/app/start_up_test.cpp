@@ -26,9 +26,7 @@ TEST(StartUpWithoutMouse, ShowsTheMessageAndWaitsForAKey) {
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
   EXPECT_EQ(ProgramRun::Row(1), kNoMouse);
   EXPECT_TRUE(ProgramRun::Blank(2, 25));
-  std::string light_grey_on_black;
-  for (int column = 1; column <= 80; ++column) light_grey_on_black += "07";
-  EXPECT_EQ(ProgramRun::Colors(1), light_grey_on_black);
+  EXPECT_EQ(ProgramRun::Colors(1), "07x80") << "light grey on black";
   EXPECT_EQ(run.port.written.find("\x1b[?1000h"), std::string::npos) << "no mouse reporting";
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/color_runs.h"
 #include "tests/support/program_run.h"
 
 namespace console {
@@ -26,23 +27,12 @@ std::string RowText(int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// A row's colours as runs of fg/bg: "7/0*10 15/1*70".
+// A row's colours as runs (color_runs.h): "07x10 1Fx70".
 std::string RowColors(int row) {
-  std::string runs;
-  int column = 1;
-  while (column <= terminal::kColumns) {
-    const terminal::Cell& first = CellAt(row, column);
-    int length = 0;
-    while (column <= terminal::kColumns && CellAt(row, column).fg == first.fg &&
-           CellAt(row, column).bg == first.bg) {
-      ++column;
-      ++length;
-    }
-    if (!runs.empty()) runs += ' ';
-    runs +=
-        std::to_string(first.fg) + "/" + std::to_string(first.bg) + "*" + std::to_string(length);
-  }
-  return runs;
+  std::vector<std::string> cells;
+  for (int column = 1; column <= terminal::kColumns; ++column)
+    cells.push_back(test_support::AttributeText(CellAt(row, column).fg, CellAt(row, column).bg));
+  return test_support::Runs(cells);
 }
 
 std::string Cursor() {
@@ -146,11 +136,11 @@ TEST_F(TextScreenTest, NumberCountsItsTrailingBlankWhenFitting) {
 TEST_F(TextScreenTest, PrintTextWritesCurrentColoursAndTouchesNothingElse) {
   PrintText("abcdefghij", PrintEnd::Stay);
   SetColors(15, 1);
-  EXPECT_EQ(RowColors(1), "7/0*80") << "SetColors recolours nothing already shown";
+  EXPECT_EQ(RowColors(1), "07x80") << "SetColors recolours nothing already shown";
   Locate(1, 3);
   PrintText("XYZ", PrintEnd::Stay);
   EXPECT_EQ(RowText(1), "abXYZfghij");
-  EXPECT_EQ(RowColors(1), "7/0*2 15/1*3 7/0*75");
+  EXPECT_EQ(RowColors(1), "07x2 1Fx3 07x75");
 }
 
 TEST_F(TextScreenTest, PrintTextWritesBytesAbove127Unchanged) {
@@ -168,14 +158,14 @@ struct ZoneCase {
 TEST_F(TextScreenTest, NextZoneBlanksToTheNextZoneOrStartsANewRow) {
   const auto xs = [](int count) { return std::string(static_cast<std::size_t>(count), 'x'); };
   const std::vector<ZoneCase> cases = {
-      {1, Blanks(14) + xs(66), "15/1*14 7/0*66", "1,15"},
-      {14, xs(13) + " " + xs(66), "7/0*13 15/1*1 7/0*66", "1,15"},
-      {15, xs(14) + Blanks(14) + xs(52), "7/0*14 15/1*14 7/0*52", "1,29"},
-      {43, xs(42) + Blanks(14) + xs(24), "7/0*42 15/1*14 7/0*24", "1,57"},
-      {56, xs(55) + " " + xs(24), "7/0*55 15/1*1 7/0*24", "1,57"},
-      {57, xs(80), "7/0*80", "2,1"},
-      {80, xs(80), "7/0*80", "2,1"},
-      {81, xs(80), "7/0*80", "2,1"},
+      {1, Blanks(14) + xs(66), "1Fx14 07x66", "1,15"},
+      {14, xs(13) + " " + xs(66), "07x13 1Fx1 07x66", "1,15"},
+      {15, xs(14) + Blanks(14) + xs(52), "07x14 1Fx14 07x52", "1,29"},
+      {43, xs(42) + Blanks(14) + xs(24), "07x42 1Fx14 07x24", "1,57"},
+      {56, xs(55) + " " + xs(24), "07x55 1Fx1 07x24", "1,57"},
+      {57, xs(80), "07x80", "2,1"},
+      {80, xs(80), "07x80", "2,1"},
+      {81, xs(80), "07x80", "2,1"},
   };
   for (const ZoneCase& c : cases) {
     SCOPED_TRACE("NextZone from column " + std::to_string(c.start_column));
@@ -207,8 +197,8 @@ TEST_F(TextScreenTest, NewlineFromRow24ScrollsRows1To24Only) {
   EXPECT_EQ(RowText(1), "row 2");
   EXPECT_EQ(RowText(23), "row 24");
   EXPECT_EQ(RowText(24), "");
-  EXPECT_EQ(RowColors(24), "15/1*80") << "the new row is blank in the current colours";
-  EXPECT_EQ(RowColors(23), "7/0*80");
+  EXPECT_EQ(RowColors(24), "1Fx80") << "the new row is blank in the current colours";
+  EXPECT_EQ(RowColors(23), "07x80");
   EXPECT_EQ(RowText(25), "row 25");
   EXPECT_EQ(Cursor(), "24,1");
 }
@@ -274,7 +264,7 @@ TEST_F(TextScreenTest, ClearScreenBlanksAllRowsInTheCurrentColours) {
   for (int row = 1; row <= terminal::kRows; ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
     EXPECT_EQ(RowText(row), "");
-    EXPECT_EQ(RowColors(row), "31/15*80");
+    EXPECT_EQ(RowColors(row), "1FFx80");
   }
   EXPECT_EQ(Cursor(), "1,1");
 }

@@ -36,7 +36,7 @@ struct EntryCase {
 };
 
 void PrintTo(const EntryCase& entry, std::ostream* out) {
-  *out << "click " << Printable(MousePress(kLeftButton, entry.column, entry.row)) << " -> \""
+  *out << "click " << Escaped(SgrPress(Button::kLeft, entry.column, entry.row)) << " -> \""
        << entry.answer << "\"";
 }
 
@@ -49,7 +49,7 @@ TEST_P(MenuEntry, AClickAnswersAndAKeyLeadsBackToTheMenu) {
   TmuxProgram program;
   ASSERT_TRUE(ReachMenu(program));
 
-  program.SendBytes(MouseMotion(kNoButton, entry.column, entry.row));
+  program.SendBytes(SgrMotion(Button::kNone, entry.column, entry.row));
   ASSERT_TRUE(program.WaitUntil(
       [&](const Screen& screen) {
         return screen.Attr(entry.row, entry.column) == kPointerOnBlue &&
@@ -57,7 +57,7 @@ TEST_P(MenuEntry, AClickAnswersAndAKeyLeadsBackToTheMenu) {
       },
       "the pointer over the entry, nothing chosen without the button"));
 
-  program.SendBytes(MousePress(kLeftButton, entry.column, entry.row));
+  program.SendBytes(SgrPress(Button::kLeft, entry.column, entry.row));
   ASSERT_TRUE(program.WaitUntil(
       [&](const Screen& screen) {
         return screen.AllText() == ScreenText({{1, entry.answer}, {24, ReturnBarRow()}});
@@ -70,7 +70,7 @@ TEST_P(MenuEntry, AClickAnswersAndAKeyLeadsBackToTheMenu) {
   EXPECT_EQ(answer.Background(24, 68), 0);
   EXPECT_EQ(answer.Attr(entry.row, entry.column), kPointerOnBlack);
 
-  program.SendBytes(MouseRelease(kLeftButton, entry.column, entry.row));
+  program.SendBytes(SgrRelease(Button::kLeft, entry.column, entry.row));
   program.SendKeys({"x"});
   ASSERT_TRUE(program.WaitUntil(
       [&](const Screen& screen) {
@@ -115,24 +115,24 @@ struct TestScreenStep {
 std::vector<TestScreenStep> TestScreenSteps() {
   return {
       {{}, ButtonRow("-1", " 0"), PositionRow(" 72", " 40")},
-      {{MouseRelease(kLeftButton, 10, 6), MouseMotion(kNoButton, 61, 20)},
+      {{SgrRelease(Button::kLeft, 10, 6), SgrMotion(Button::kNone, 61, 20)},
        ButtonRow(" 0", " 0"),
        PositionRow(" 480", " 152")},
       // Beyond the screen: clamped to column 80, row 25.
-      {{MousePress(kRightButton, 200, 90)}, ButtonRow(" 0", "-1"), PositionRow(" 632", " 192")},
-      {{MousePress(kLeftButton, 80, 25)}, ButtonRow("-1", "-1"), PositionRow(" 632", " 192")},
+      {{SgrPress(Button::kRight, 200, 90)}, ButtonRow(" 0", "-1"), PositionRow(" 632", " 192")},
+      {{SgrPress(Button::kLeft, 80, 25)}, ButtonRow("-1", "-1"), PositionRow(" 632", " 192")},
       // 8 printed where 192 stood leaves the 2; the X value leaves no trace.
-      {{MouseRelease(kRightButton, 80, 25), MouseMotion(kLeftButton, 1, 2)},
+      {{SgrRelease(Button::kRight, 80, 25), SgrMotion(Button::kLeft, 1, 2)},
        ButtonRow("-1", " 0"),
        PositionRow(" 0", " 8 2")},
-      {{MouseRelease(kLeftButton, 1, 2)}, ButtonRow(" 0", " 0"), PositionRow(" 0", " 8 2")},
+      {{SgrRelease(Button::kLeft, 1, 2)}, ButtonRow(" 0", " 0"), PositionRow(" 0", " 8 2")},
   };
 }
 
 TEST(MouseTestScreen, FollowsThePointerAndTheButtonsUntilAKey) {
   TmuxProgram program;
   ASSERT_TRUE(ReachMenu(program));
-  program.SendBytes(MousePress(kLeftButton, 10, 6));
+  program.SendBytes(SgrPress(Button::kLeft, 10, 6));
   ASSERT_TRUE(program.WaitForText(5, 1, kTestHeading));
 
   const std::vector<TestScreenStep> steps = TestScreenSteps();
@@ -140,7 +140,7 @@ TEST(MouseTestScreen, FollowsThePointerAndTheButtonsUntilAKey) {
     std::string sent;
     for (const std::string& report : step.reports) {
       program.SendBytes(report);
-      sent += Printable(report) + " ";
+      sent += Escaped(report) + " ";
     }
     SCOPED_TRACE("after sending " + sent);
     ASSERT_TRUE(program.WaitUntil(

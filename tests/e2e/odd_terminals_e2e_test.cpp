@@ -78,7 +78,7 @@ TEST(InputFromAFile, GivesItsBytesAsKeysAndItsEndEndsTheProgram) {
   TmuxProgram program({.redirect = "<" + keys.path()});
   ASSERT_TRUE(program.WaitUntil(
       [](const Screen& screen) { return screen.AllText() == MenuScreenText(); }, "the menu"));
-  program.SendBytes(MousePress(kLeftButton, 5, 3));
+  program.SendBytes(SgrPress(Button::kLeft, 5, 3));
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 0);
   EXPECT_EQ(program.Capture().Row(1), " Du hast Aufraeumen gew\xc3\xa4hlt");
@@ -88,7 +88,7 @@ TEST(InputFromAFile, GivesItsBytesAsKeysAndItsEndEndsTheProgram) {
 TEST(OutputRedirected, StillDrawsOnTheTerminal) {
   TmuxProgram program({.redirect = ">/dev/null"});
   ASSERT_TRUE(ReachMenu(program));
-  program.SendBytes(MousePress(kLeftButton, 21, 7));
+  program.SendBytes(SgrPress(Button::kLeft, 21, 7));
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 0);
   ExpectHandedBack(program);
@@ -146,7 +146,7 @@ TEST(SmallWindow, ShowsTheNoticeAndTheScreenAgainOnceLargeEnough) {
   program.Resize(80, 25);
   ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu again"));
   EXPECT_LT(IdleTicks(program), kSpinningTicks);
-  program.SendBytes(MousePress(kLeftButton, 5, 3));
+  program.SendBytes(SgrPress(Button::kLeft, 5, 3));
   EXPECT_TRUE(program.WaitForText(24, 12, kReturnBar));
 }
 
@@ -159,7 +159,7 @@ TEST(ResizeBurst, LeavesTheRightScreenAndAnIdleProgram) {
   program.Resize(80, 25);
   ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu after the burst"));
   EXPECT_LT(IdleTicks(program), kSpinningTicks);
-  program.SendBytes(MousePress(kLeftButton, 21, 7));
+  program.SendBytes(SgrPress(Button::kLeft, 21, 7));
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 0);
   ExpectHandedBack(program);
@@ -259,7 +259,7 @@ TEST(Flood, OfTenMegabytesLeavesTheMenuResponsiveAndTheMemoryBounded) {
   // Under a wrapper such as valgrind a tenth of it, to keep the run short.
   TempFile flood(Garbage((UnderWrapper() ? 1 : 10) * 1024 * 1024));
   program.SendFile(flood.path());
-  program.SendBytes("\x1b\x1b" + MouseMotion(kNoButton, 60, 20));
+  program.SendBytes("\x1b\x1b" + SgrMotion(Button::kNone, 60, 20));
   ASSERT_TRUE(program.WaitUntil(
       [](const Screen& screen) {
         return screen.AllText() == MenuScreenText() && screen.Attr(20, 60) == kPointerOnBlack;
@@ -269,7 +269,7 @@ TEST(Flood, OfTenMegabytesLeavesTheMenuResponsiveAndTheMemoryBounded) {
   EXPECT_LT(memory_after - memory_before, 16 * 1024) << "KiB of peak memory before "
                                                      << memory_before << ", after " << memory_after;
   // The next click selects the end entry, whatever keys the flood queued.
-  program.SendBytes(MousePress(kLeftButton, 21, 7));
+  program.SendBytes(SgrPress(Button::kLeft, 21, 7));
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 0);
   EXPECT_EQ(program.SettingsAfter(), program.SettingsBefore());

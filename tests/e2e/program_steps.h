@@ -90,14 +90,14 @@ inline void ExpectHandedBack(const TmuxProgram& program) {
   EXPECT_EQ(MouseModes(program), kReportingOff) << "standard, button, any motion, SGR";
   EXPECT_EQ(program.QueryNumber("#{cursor_flag}"), 1) << "cursor shown";
   const std::string leftover = program.Leftover();
-  EXPECT_EQ(leftover.find("\x1b[<"), std::string::npos) << Printable(leftover);
-  EXPECT_EQ(leftover.find("\x1b[M"), std::string::npos) << Printable(leftover);
+  EXPECT_EQ(leftover.find("\x1b[<"), std::string::npos) << Escaped(leftover);
+  EXPECT_EQ(leftover.find("\x1b[M"), std::string::npos) << Escaped(leftover);
 }
 
 // The program goes on as before: a click answers with the bar, Esc ends it
 // with status 0 and the terminal handed back.
 inline void GoesOnToTheEnd(TmuxProgram& program) {
-  program.SendBytes(MousePress(kLeftButton, 5, 3));
+  program.SendBytes(SgrPress(Button::kLeft, 5, 3));
   ASSERT_TRUE(program.WaitForText(24, 12, kReturnBar));
   program.SendKeys({"Escape"});
   ASSERT_TRUE(program.WaitForEnd());

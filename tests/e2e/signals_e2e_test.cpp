@@ -55,7 +55,7 @@ TEST_P(Crash, RestoresTheTerminalAndEndsByTheSignal) {
   TmuxProgram program({.crashable = true, .env = "MAUSMENU_TEST_CRASH=" + GetParam().how});
   ASSERT_TRUE(ReachMenu(program));
   ASSERT_EQ(MouseModes(program), kReportingOn);
-  program.SendBytes(MousePress(kRightButton, 60, 20));
+  program.SendBytes(SgrPress(Button::kRight, 60, 20));
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 128 + GetParam().signal);
   ExpectHandedBack(program);
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(OnPurpose, Crash,
 TEST(Crash, NeedsItsVariable) {
   TmuxProgram program({.crashable = true});
   ASSERT_TRUE(ReachMenu(program));
-  program.SendBytes(MousePress(kRightButton, 60, 20) + MouseRelease(kRightButton, 60, 20));
+  program.SendBytes(SgrPress(Button::kRight, 60, 20) + SgrRelease(Button::kRight, 60, 20));
   ASSERT_TRUE(program.WaitUntil(
       [](const Screen& screen) { return screen.Attr(20, 60) == kPointerOnBlack; },
       "the pointer at the right click"));
@@ -126,7 +126,7 @@ TEST(StopAndContinue, TakesTheTerminalAgainWhenTheStopIsDropped) {
       },
       "the menu repainted, mouse reporting and raw mode back"));
   EXPECT_EQ(program.QueryNumber("#{cursor_flag}"), 0) << "cursor hidden again";
-  program.SendBytes(MousePress(kLeftButton, 21, 7));
+  program.SendBytes(SgrPress(Button::kLeft, 21, 7));
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 0);
   ExpectHandedBack(program);

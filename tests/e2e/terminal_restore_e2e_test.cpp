@@ -35,17 +35,17 @@ void PrintTo(const EndCase& end, std::ostream* out) {
 
 ::testing::AssertionResult ChooseEndEntry(TmuxProgram& program) {
   if (auto menu = ReachMenu(program); !menu) return menu;
-  program.SendBytes(MousePress(kLeftButton, 21, 7));
+  program.SendBytes(SgrPress(Button::kLeft, 21, 7));
   return ::testing::AssertionSuccess();
 }
 
 // Reports arriving at the return bar are not keys: only Esc ends it.
 ::testing::AssertionResult EscAtTheReturnBar(TmuxProgram& program) {
   if (auto menu = ReachMenu(program); !menu) return menu;
-  program.SendBytes(MousePress(kLeftButton, 5, 3));
+  program.SendBytes(SgrPress(Button::kLeft, 5, 3));
   if (auto bar = program.WaitForText(24, 12, kReturnBar); !bar) return bar;
-  program.SendBytes(MouseRelease(kLeftButton, 5, 3) + MouseMotion(kNoButton, 40, 12) +
-                    MouseMotion(kNoButton, 41, 12));
+  program.SendBytes(SgrRelease(Button::kLeft, 5, 3) + SgrMotion(Button::kNone, 40, 12) +
+                    SgrMotion(Button::kNone, 41, 12));
   program.SendKeys({"Escape"});
   return ::testing::AssertionSuccess();
 }
@@ -84,7 +84,7 @@ TEST_P(ProgramEnd, RestoresTheTerminal) {
     EXPECT_EQ(program.QueryNumber("#{cursor_x}"), 0);
   }
   if (end.leftover) {
-    EXPECT_EQ(Printable(program.Leftover()), Printable(*end.leftover));
+    EXPECT_EQ(Escaped(program.Leftover()), Escaped(*end.leftover));
   }
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPollInterval = 20ms;
-constexpr auto kWaitLimit = 5s;
 
 std::string SocketName() { return "mausmenu-e2e-" + std::to_string(::getpid()); }
 
@@ -155,222 +153,7 @@ int SessionNumber() {
   return ++next;
 }
 
-// PC colour number of ANSI colour `ansi` (0-15): red and blue swapped.
-int PcColour(int ansi) { return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
-
-// PC colour of the 24-bit colour, if it is one of the VGA palette's sixteen.
-int PcColourOfRgb(int r, int g, int b) {
-  static constexpr int kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  const int rgb = (r << 16) | (g << 8) | b;
-  for (int i = 0; i < 16; ++i) {
-    if (kPalette[i] == rgb) return i;
-  }
-  return kOtherColour;
-}
-
-struct SgrState {
-  int fg = kDefaultColour;
-  int bg = kDefaultColour;
-  bool reverse = false;
-};
-
-// An extended colour "5;n" or "2;r;g;b" starting at params[i + 1]; moves i
-// past it.
-int ExtendedColour(const std::vector<int>& params, std::size_t& i) {
-  if (i + 2 < params.size() && params[i + 1] == 5) {
-    const int index = params[i + 2];
-    i += 2;
-    return index < 16 ? PcColour(index) : kOtherColour;
-  }
-  if (i + 4 < params.size() && params[i + 1] == 2) {
-    const int colour = PcColourOfRgb(params[i + 2], params[i + 3], params[i + 4]);
-    i += 4;
-    return colour;
-  }
-  i = params.size();
-  return kOtherColour;
-}
-
-// Applies the SGR parameter params[i]; after 38 or 48 also the extended
-// colour that follows, moving i past it.
-void ApplySgrParameter(const std::vector<int>& params, std::size_t& i, SgrState& state) {
-  const int p = params[i];
-  if (p == 0) {
-    state = SgrState{};
-  } else if (p == 7 || p == 27) {
-    state.reverse = p == 7;
-  } else if (p == 38 || p == 48) {
-    (p == 38 ? state.fg : state.bg) = ExtendedColour(params, i);
-  } else if (p == 39 || p == 49) {
-    (p == 39 ? state.fg : state.bg) = kDefaultColour;
-  } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
-    state.fg = PcColour(p >= 90 ? p - 90 + 8 : p - 30);
-  } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
-    state.bg = PcColour(p >= 100 ? p - 100 + 8 : p - 40);
-  }
-}
-
-void ApplySgr(const std::vector<int>& params, SgrState& state) {
-  for (std::size_t i = 0; i < params.size(); ++i) ApplySgrParameter(params, i, state);
-}
-
-// Parses "ESC [ params m" at capture[pos] (pos on the ESC); returns the
-// position after it.  Other escape sequences are skipped.
-std::size_t ParseEscape(std::string_view capture, std::size_t pos, SgrState& state) {
-  std::size_t end = pos + 1;
-  if (end >= capture.size() || capture[end] != '[') return end;
-  ++end;
-  while (end < capture.size() && (capture[end] < 0x40 || capture[end] > 0x7E)) ++end;
-  if (end >= capture.size()) return end;
-  if (capture[end] == 'm') {
-    std::vector<int> params;
-    std::string_view body = capture.substr(pos + 2, end - pos - 2);
-    std::size_t start = 0;
-    while (start <= body.size()) {
-      const std::size_t stop = std::min(body.find_first_of(";:", start), body.size());
-      params.push_back(std::atoi(std::string(body.substr(start, stop - start)).c_str()));
-      start = stop + 1;
-    }
-    ApplySgr(params, state);
-  }
-  return end + 1;
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-std::string TrimRight(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 }  // namespace
-
-std::string Printable(std::string_view bytes) {
-  std::string out;
-  char hex[8];
-  for (char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c < 0x20 || c == 0x7F) {
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-// ---------------------------------------------------------------- Screen
-
-Screen Screen::Parse(std::string_view capture) {
-  Screen screen;
-  screen.rows_.assign(kRows, std::vector<Cell>());
-  SgrState state;
-  std::size_t row = 0;
-  std::size_t pos = 0;
-  while (pos < capture.size() && row < kRows) {
-    const char c = capture[pos];
-    if (c == '\n') {
-      ++row;
-      ++pos;
-    } else if (c == '\x1b') {
-      pos = ParseEscape(capture, pos, state);
-    } else {
-      const std::size_t length = Utf8Length(static_cast<unsigned char>(c));
-      screen.rows_[row].push_back(
-          Cell{std::string(capture.substr(pos, length)), state.fg, state.bg, state.reverse});
-      pos += length;
-    }
-  }
-  for (auto& cells : screen.rows_) cells.resize(kColumns);
-  return screen;
-}
-
-const Cell& Screen::At(int row, int column) const {
-  static const Cell kOutside;
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) return kOutside;
-  return rows_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-}
-
-std::string Screen::Text(int row, int column, int length) const {
-  std::string text;
-  for (int c = column; c < column + length; ++c) text += At(row, c).glyph;
-  return text;
-}
-
-std::string Screen::Row(int row) const { return TrimRight(Text(row, 1, kColumns)); }
-
-std::string Screen::AllText() const {
-  std::string text;
-  for (int row = 1; row <= kRows; ++row) text += Row(row) + (row < kRows ? "\n" : "");
-  return text;
-}
-
-int Screen::Attr(int row, int column) const {
-  const Cell& cell = At(row, column);
-  if (cell.fg < 0 || cell.bg < 0 || cell.reverse) return -1;
-  return cell.bg * 16 + cell.fg;
-}
-
-std::string Screen::AttrRuns(int row, int first, int last) const {
-  std::string runs;
-  char piece[32];
-  for (int column = first; column <= last;) {
-    const int attr = Attr(row, column);
-    int end = column;
-    while (end + 1 <= last && Attr(row, end + 1) == attr) ++end;
-    if (attr < 0) {
-      std::snprintf(piece, sizeof piece, "--x%d", end - column + 1);
-    } else {
-      std::snprintf(piece, sizeof piece, "%02Xx%d", attr, end - column + 1);
-    }
-    runs += (runs.empty() ? "" : " ") + std::string(piece);
-    column = end + 1;
-  }
-  return runs;
-}
-
-std::string Screen::Dump() const {
-  std::string dump;
-  char number[8];
-  for (int row = 1; row <= kRows; ++row) {
-    std::snprintf(number, sizeof number, "%02d |", row);
-    dump += number + Text(row, 1, kColumns) + "| " + AttrRuns(row, 1, kColumns) + "\n";
-  }
-  return dump;
-}
-
-std::string ScreenText(const std::vector<std::pair<int, std::string>>& rows) {
-  std::vector<std::string> lines(kRows);
-  for (const auto& [row, text] : rows) lines.at(static_cast<std::size_t>(row - 1)) = text;
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    text += lines[i] + (i + 1 < lines.size() ? "\n" : "");
-  return text;
-}
-
-// ---------------------------------------------------------------- mouse reports
-
-std::string MousePress(int button, int column, int row) {
-  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" +
-         std::to_string(row) + "M";
-}
-
-std::string MouseRelease(int button, int column, int row) {
-  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" +
-         std::to_string(row) + "m";
-}
-
-std::string MouseMotion(int held_button, int column, int row) {
-  return MousePress(kMotion + held_button, column, row);
-}
 
 // ---------------------------------------------------------------- TmuxProgram
 
@@ -448,7 +231,7 @@ void TmuxProgram::SendKeys(const std::vector<std::string>& key_names) {
 void TmuxProgram::SendBytes(std::string_view bytes) {
   const CommandResult sent = RunTmux({"send-keys", "-t", session_, "-l", std::string(bytes)});
   if (sent.status != 0) {
-    ADD_FAILURE() << "send-keys -l \"" << Printable(bytes) << "\": " << sent.output;
+    ADD_FAILURE() << "send-keys -l \"" << Escaped(bytes) << "\": " << sent.output;
   }
 }
 
@@ -503,7 +286,7 @@ int TmuxProgram::QueryNumber(std::string_view format) const {
 
 ::testing::AssertionResult TmuxProgram::WaitForText(int row, int column, std::string_view text) {
   std::ostringstream what;
-  what << "\"" << Printable(text) << "\" at row " << row << ", column " << column;
+  what << "\"" << Escaped(text) << "\" at row " << row << ", column " << column;
   return WaitUntil(
       [&](const Screen& screen) {
         // Glyph by glyph: one cell may hold several UTF-8 bytes.
@@ -523,76 +306,6 @@ int TmuxProgram::QueryNumber(std::string_view format) const {
 bool UnderWrapper() {
   const char* wrapper = std::getenv("MAUSMENU_E2E_WRAPPER");
   return wrapper != nullptr && *wrapper != '\0';
-}
-
-namespace {
-
-// The fields of /proc/<pid>/stat after the command name: field 3 (the state)
-// is [0].
-std::vector<std::string> ProcStat(int pid) {
-  if (pid <= 0) return {};
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(file, line);
-  const std::size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos) return {};
-  std::istringstream rest(line.substr(name_end + 1));
-  std::vector<std::string> fields;
-  for (std::string field; rest >> field;) fields.push_back(field);
-  return fields;
-}
-
-}  // namespace
-
-int TmuxProgram::ProgramPid() const { return std::atoi(ReadRecord("pid").c_str()); }
-
-char TmuxProgram::ProgramState() const {
-  const auto fields = ProcStat(ProgramPid());
-  return fields.empty() ? '\0' : fields[0][0];
-}
-
-bool TmuxProgram::ProgramRunning() const {
-  const char state = ProgramState();
-  return state != '\0' && state != 'Z' && state != 'X';
-}
-
-long TmuxProgram::ProgramCpuTicks() const {
-  const auto fields = ProcStat(ProgramPid());
-  if (fields.size() < 13) return -1;
-  return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());  // utime + stime
-}
-
-long TmuxProgram::ProgramPeakMemoryKb() const {
-  std::ifstream file("/proc/" + std::to_string(ProgramPid()) + "/status");
-  for (std::string line; std::getline(file, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
-::testing::AssertionResult TmuxProgram::WaitForProgramGone(int limit_ms) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (ProgramRunning()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure() << "the program (pid " << ProgramPid()
-                                           << ") still runs after " << limit_ms
-                                           << " ms, state " << ProgramState();
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult TmuxProgram::WaitForProgramState(char state) const {
-  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
-  while (ProgramState() != state) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure() << "the program's state is '" << ProgramState()
-                                           << "', not '" << state << "', after 5 s";
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return ::testing::AssertionSuccess();
 }
 
 void TmuxProgram::SendFile(const std::string& path) {

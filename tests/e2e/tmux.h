@@ -12,12 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/escaped.h"
+#include "tests/support/mouse_reports.h"
+
 namespace e2e {
+
+// Every wait looks every kPollInterval, for at most kWaitLimit unless told.
+inline constexpr std::chrono::milliseconds kPollInterval{20};
+inline constexpr std::chrono::seconds kWaitLimit{5};
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
@@ -69,17 +77,13 @@ class Screen {
 // all others are blank.  Compare with Screen::AllText().
 std::string ScreenText(const std::vector<std::pair<int, std::string>>& rows);
 
-// `bytes` with control bytes written as "\x1b", for messages.
-std::string Printable(std::string_view bytes);
-
-// SGR mouse reports (ESC [ < b ; column ; row M, release ... m).
-inline constexpr int kLeftButton = 0;
-inline constexpr int kRightButton = 2;
-inline constexpr int kNoButton = 3;
-inline constexpr int kMotion = 32;
-std::string MousePress(int button, int column, int row);
-std::string MouseRelease(int button, int column, int row);
-std::string MouseMotion(int held_button, int column, int row);  // kNoButton: none held
+// The one byte escaper and the one set of mouse-report builders, shared
+// with the unit tests.
+using test_support::Button;
+using test_support::Escaped;
+using test_support::SgrMotion;
+using test_support::SgrPress;
+using test_support::SgrRelease;
 
 struct ProgramOptions {
   std::string term = "xterm-256color";

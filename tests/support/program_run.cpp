@@ -1,35 +1,12 @@
 #include "tests/support/program_run.h"
 
-#include <cstdio>
 
 #include "app/mausmenu.h"
 #include "app/terminal_wiring.h"
 #include "console/text_screen.h"
+#include "tests/support/color_runs.h"
 
 namespace test_support {
-
-std::string SgrPress(Button button, int column, int row) {
-  return "\x1b[<" + std::to_string(static_cast<int>(button)) + ";" + std::to_string(column) + ";" +
-         std::to_string(row) + "M";
-}
-
-std::string SgrRelease(Button button, int column, int row) {
-  return "\x1b[<" + std::to_string(static_cast<int>(button)) + ";" + std::to_string(column) + ";" +
-         std::to_string(row) + "m";
-}
-
-std::string SgrMotion(Button held, int column, int row) {
-  return "\x1b[<" + std::to_string(32 + static_cast<int>(held)) + ";" + std::to_string(column) +
-         ";" + std::to_string(row) + "M";
-}
-
-std::string OldReport(int b, int column, int row) {
-  std::string report = "\x1b[M";
-  report += static_cast<char>(b + 32);
-  report += static_cast<char>(column + 32);
-  report += static_cast<char>(row + 32);
-  return report;
-}
 
 void ProgramRun::Connect() {
   terminal_ = std::make_unique<terminal::Terminal>(port, input_);
@@ -70,13 +47,13 @@ std::string ProgramRun::Row(int row) {
 }
 
 std::string ProgramRun::Colors(int row) {
-  std::string text;
+  std::vector<std::string> cells;
   for (int column = 1; column <= terminal::kColumns; ++column) {
-    char pair[8];
-    std::snprintf(pair, sizeof pair, "%02X", Attribute(row, column) & 0xFF);
-    text += pair;
+    const terminal::Cell& cell =
+        console::text_screen.cells[static_cast<std::size_t>(terminal::CellIndex(row, column))];
+    cells.push_back(AttributeText(cell.fg, cell.bg));
   }
-  return text;
+  return Runs(cells);
 }
 
 int ProgramRun::Attribute(int row, int column) {

@@ -10,17 +10,9 @@
 #include "mouse/mouse_access.h"
 #include "terminal/terminal.h"
 #include "tests/support/memory_port.h"
+#include "tests/support/mouse_reports.h"
 
 namespace test_support {
-
-// Mouse reports as a terminal sends them; column and row are 1-based.
-enum class Button { kLeft = 0, kMiddle = 1, kRight = 2, kNone = 3 };
-std::string SgrPress(Button button, int column, int row);
-std::string SgrRelease(Button button, int column, int row);
-// Motion with `held` down (kNone: no button).
-std::string SgrMotion(Button held, int column, int row);
-// The old three-byte form: ESC [ M, then b, column and row, each + 32.
-std::string OldReport(int b, int column, int row);
 
 class ProgramRun {
  public:
@@ -44,7 +36,7 @@ class ProgramRun {
 
   // The characters of one row of the program's screen (1-based).
   static std::string Row(int row);
-  // The colours of one row, two hex digits per cell (bg, fg), e.g. "1F".
+  // The colours of one row as runs (color_runs.h), e.g. "07x4 1Fx17 07x59".
   static std::string Colors(int row);
   // One cell's attribute as bg * 16 + fg.
   static int Attribute(int row, int column);

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/escaped.h"
+#include "tests/support/virtual_terminal.h"
+
 namespace {
 
 using terminal::Cell;
@@ -20,199 +23,11 @@ using terminal::ColorMode;
 using terminal::kCellCount;
 using terminal::kColumns;
 using terminal::PresenterState;
-
-// "\x1b" for ESC, so a failing case prints readably.
-std::string Visible(std::string_view bytes) {
-  std::string text;
-  for (const char byte : bytes) {
-    if (byte == '\x1b') {
-      text += "\\x1b";
-    } else {
-      text += byte;
-    }
-  }
-  return text;
-}
-
-// ---------------------------------------------------------------------------
-// The virtual terminal.  It understands exactly what the presenter may send:
-// ESC [ row ; column H, ESC [ 0 ; ... m and UTF-8 glyphs.  Anything else (a
-// control code, another sequence, a glyph without colours or position, a
-// glyph that would rely on the autowrap after column 80) is a test failure.
-
-constexpr int kUnset = -1;
-constexpr std::string_view kNeverWritten = "✗";  // not a code page 437 glyph
-
-struct VtCell {
-  std::string glyph{kNeverWritten};
-  int fg = kUnset;  // 0-31, 16-31 blinking
-  int bg = kUnset;
-};
-
-// The VGA palette in PC colour order.
-constexpr std::array<std::array<int, 3>, 16> VGA = {{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-}};
-
-// ANSI colour order to PC colour order: red and blue swap places.
-int PcFromAnsi(int ansi) { return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
-
-class VirtualTerminal {
- public:
-  explicit VirtualTerminal(ColorMode mode, int rows = terminal::kRows)
-      : mode_(mode), rows_(rows) {}
-
-  void Apply(std::string_view bytes);
-  const VtCell& At(int index) const { return cells_[static_cast<std::size_t>(index)]; }
-  // The cell the next glyph lands on; -1 when unknown or at a pending wrap.
-  int CursorIndex() const { return pending_wrap_ ? -1 : cursor_; }
-
-  int moves = 0;
-  int color_changes = 0;
-  int glyphs = 0;
-
- private:
-  std::size_t ApplyEscape(std::string_view bytes, std::size_t at);
-  std::size_t ApplyGlyph(std::string_view bytes, std::size_t at);
-  void MoveCursor(const std::vector<int>& params);
-  void SetColors(const std::vector<int>& params);
-  int TrueColor(const std::vector<int>& params, std::size_t& at);
-  bool Check(bool holds, std::string_view what);
-
-  ColorMode mode_;
-  int rows_;
-  std::array<VtCell, kCellCount> cells_{};
-  int cursor_ = kUnset;
-  bool pending_wrap_ = false;
-  int fg_ = kUnset;
-  int bg_ = kUnset;
-  bool blink_ = false;
-  bool failed_ = false;  // in the bytes given to the latest Apply
-};
-
-void VirtualTerminal::Apply(std::string_view bytes) {
-  std::size_t at = 0;
-  failed_ = false;
-  while (at < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte == 0x1B) {
-      at = ApplyEscape(bytes, at + 1);
-    } else if (!Check(byte >= 0x20 && byte != 0x7F, "control code")) {
-      return;
-    } else {
-      at = ApplyGlyph(bytes, at);
-    }
-    if (failed_) return;
-  }
-}
-
-bool VirtualTerminal::Check(bool holds, std::string_view what) {
-  if (!holds) {
-    ADD_FAILURE() << what;
-    failed_ = true;
-  }
-  return holds;
-}
-
-// Reads "[ n ; n ... F" after an ESC; returns the index after F.
-std::size_t VirtualTerminal::ApplyEscape(std::string_view bytes, std::size_t at) {
-  if (!Check(at < bytes.size() && bytes[at] == '[', "ESC not followed by [")) return bytes.size();
-  std::vector<int> params{0};
-  std::size_t digits = 0;
-  for (++at; at < bytes.size(); ++at) {
-    const char byte = bytes[at];
-    if (byte >= '0' && byte <= '9' && digits < 3) {
-      params.back() = params.back() * 10 + (byte - '0');
-      ++digits;
-    } else if (byte == ';' && digits > 0) {
-      params.push_back(0);
-      digits = 0;
-    } else if ((byte == 'H' || byte == 'm') && digits > 0) {
-      byte == 'H' ? MoveCursor(params) : SetColors(params);
-      return at + 1;
-    } else {
-      break;
-    }
-  }
-  Check(false, "unexpected sequence near byte " + std::to_string(at));
-  return bytes.size();
-}
-
-void VirtualTerminal::MoveCursor(const std::vector<int>& params) {
-  ++moves;
-  if (!Check(params.size() == 2 && params[0] >= 1 && params[0] <= rows_ && params[1] >= 1 &&
-                 params[1] <= 80,
-             "bad cursor position")) {
-    return;
-  }
-  cursor_ = CellIndex(params[0], params[1]);
-  pending_wrap_ = false;
-}
-
-void VirtualTerminal::SetColors(const std::vector<int>& params) {
-  ++color_changes;
-  Check(params[0] == 0, "a colour change starts with a reset");
-  for (std::size_t at = 0; at < params.size(); ++at) {
-    const int param = params[at];
-    const bool indexed = mode_ == ColorMode::kIndexed16;
-    if (param == 0) {
-      fg_ = bg_ = kUnset;
-      blink_ = false;
-    } else if (param == 5) {
-      blink_ = true;
-    } else if (indexed && param >= 30 && param <= 37) {
-      fg_ = PcFromAnsi(param - 30);
-    } else if (indexed && param >= 90 && param <= 97) {
-      fg_ = 8 + PcFromAnsi(param - 90);
-    } else if (indexed && param >= 40 && param <= 47) {
-      bg_ = PcFromAnsi(param - 40);
-    } else if (indexed && param >= 100 && param <= 107) {
-      bg_ = 8 + PcFromAnsi(param - 100);
-    } else if (!indexed && (param == 38 || param == 48)) {
-      (param == 38 ? fg_ : bg_) = TrueColor(params, at);
-    } else {
-      Check(false, "unexpected SGR parameter " + std::to_string(param));
-    }
-  }
-}
-
-// Reads "2;r;g;b" after the 38 or 48 at params[at]; leaves `at` on b.
-int VirtualTerminal::TrueColor(const std::vector<int>& params, std::size_t& at) {
-  if (!Check(at + 4 < params.size() && params[at + 1] == 2, "truncated 24-bit colour")) {
-    at = params.size();
-    return kUnset;
-  }
-  const std::array<int, 3> rgb = {params[at + 2], params[at + 3], params[at + 4]};
-  at += 4;
-  for (int colour = 0; colour < 16; ++colour) {
-    if (VGA[static_cast<std::size_t>(colour)] == rgb) return colour;
-  }
-  Check(false, "not a VGA colour");
-  return kUnset;
-}
-
-std::size_t VirtualTerminal::ApplyGlyph(std::string_view bytes, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  ++glyphs;
-  if (!Check(cursor_ != kUnset, "glyph written at an unknown position") ||
-      !Check(!pending_wrap_, "glyph relies on the autowrap after column 80") ||
-      !Check(fg_ != kUnset && bg_ != kUnset, "glyph written without both colours") ||
-      !Check(at + length <= bytes.size(), "glyph cut short")) {
-    return bytes.size();
-  }
-  VtCell& cell = cells_[static_cast<std::size_t>(cursor_)];
-  cell = {std::string(bytes.substr(at, length)), fg_ + (blink_ ? 16 : 0), bg_};
-  if (cursor_ % kColumns == kColumns - 1) {
-    pending_wrap_ = true;
-  } else {
-    ++cursor_;
-  }
-  return at + length;
-}
+using test_support::Escaped;
+using test_support::kNeverWritten;
+using test_support::kUnset;
+using test_support::VirtualTerminal;
+using test_support::VtCell;
 
 // ---------------------------------------------------------------------------
 // Pictures as text: 25 lines of glyphs, and 25 lines of colours with two
@@ -398,7 +213,7 @@ TEST_F(Presenting, OneChangedCellCostsAMoveAndMaybeColoursAndItsGlyph) {
     vt = VirtualTerminal(mode);
     ShowFirstFrame();
     Set(test.row, test.column, test.cell);
-    EXPECT_EQ(Visible(Present()), Visible(test.bytes));
+    EXPECT_EQ(Escaped(Present()), Escaped(test.bytes));
     EXPECT_TRUE(sent);
     ExpectTerminalShows(std::nullopt);
   }
@@ -418,7 +233,7 @@ TEST_F(Presenting, AShortGapIsSentAgainInsteadOfAMove) {
   ShowFirstFrame();
   Set(3, 10, {'a', 15, 1});
   Set(3, 12, {'b', 15, 1});
-  EXPECT_EQ(Visible(Present()), Visible("\x1b[3;10H\x1b[0;97;44ma b"));
+  EXPECT_EQ(Escaped(Present()), Escaped("\x1b[3;10H\x1b[0;97;44ma b"));
   ExpectTerminalShows(std::nullopt);
 }
 
@@ -428,8 +243,8 @@ TEST_F(Presenting, AGapInOtherColoursOrLongerThanAMoveGetsAMove) {
   Set(6, 23, {'b', 15, 1});
   Set(8, 10, {'c', 15, 1});
   Set(8, 20, {'d', 15, 1});
-  EXPECT_EQ(Visible(Present()),
-            Visible("\x1b[6;21H\x1b[0;97;44ma\x1b[6;23Hb\x1b[8;10Hc\x1b[8;20Hd"));
+  EXPECT_EQ(Escaped(Present()),
+            Escaped("\x1b[6;21H\x1b[0;97;44ma\x1b[6;23Hb\x1b[8;10Hc\x1b[8;20Hd"));
   ExpectTerminalShows(std::nullopt);
 }
 
@@ -440,7 +255,7 @@ TEST_F(Presenting, UnknownCursorAndColoursAreSentAgain) {
   state.cursor_index = -1;
   state.sgr.reset();
   Set(3, 11, {'b', 0, 3});
-  EXPECT_EQ(Visible(Present()), Visible("\x1b[3;11H\x1b[0;30;46mb"));
+  EXPECT_EQ(Escaped(Present()), Escaped("\x1b[3;11H\x1b[0;30;46mb"));
   ExpectTerminalShows(std::nullopt);
 }
 
@@ -466,7 +281,7 @@ TEST_F(Presenting, APointerOffTheScreenDrawsNothing) {
     SCOPED_TRACE(outside);
     std::string out;
     EXPECT_FALSE(terminal::PresentFrame(frame, outside, mode, state, out));
-    EXPECT_EQ(Visible(out), "");
+    EXPECT_EQ(Escaped(out), "");
   }
 }
 
@@ -479,11 +294,11 @@ TEST_F(Presenting, ATerminalOf24RowsNeverGetsRow25) {
   EXPECT_EQ(vt.At(CellIndex(25, 80)).glyph, kNeverWritten);
   Set(24, 1, {'a', 15, 1});
   Set(25, 1, {'b', 15, 1});
-  EXPECT_EQ(Visible(Present(on_row_25)), Visible("\x1b[24;1Ha"));
+  EXPECT_EQ(Escaped(Present(on_row_25)), Escaped("\x1b[24;1Ha"));
   std::string out;
   Set(25, 2, {'c', 15, 1});
   EXPECT_FALSE(terminal::PresentFrame(frame, CellIndex(25, 3), mode, state, out));
-  EXPECT_EQ(Visible(out), "");
+  EXPECT_EQ(Escaped(out), "");
 }
 
 // Pointer steps over a screen that stays otherwise unchanged, in indexed colours.
@@ -559,10 +374,10 @@ constexpr ColorCase COLOR_CASES[] = {
 TEST(ColorSequence, SelectsForegroundBlinkAndBackgroundInOneReset) {
   for (const ColorCase& test : COLOR_CASES) {
     SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    EXPECT_EQ(Visible(terminal::ColorSequence(test.cell, ColorMode::kIndexed16)),
-              Visible(test.indexed));
-    EXPECT_EQ(Visible(terminal::ColorSequence(test.cell, ColorMode::kTrueColor)),
-              Visible(test.truecolor));
+    EXPECT_EQ(Escaped(terminal::ColorSequence(test.cell, ColorMode::kIndexed16)),
+              Escaped(test.indexed));
+    EXPECT_EQ(Escaped(terminal::ColorSequence(test.cell, ColorMode::kTrueColor)),
+              Escaped(test.truecolor));
   }
 }
 

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The program's structure as its #include lines draw it, checked:
+# - folders depend downward only: app -> console, mouse (side by side) -> terminal;
+#   the program's folders include nothing from tests/, bench/ or fuzz/;
+# - app/ includes terminal/ only where the real terminal is wired in
+#   (app/main.cpp, app/terminal_wiring.*);
+# - no two files include each other, and there is no circle, neither between
+#   files nor between units (a header and its source file taken as one);
+# - no source file is longer than 400 lines.
+# Prints every breach and exits 1 if there is one.
+set -euo pipefail
+cd "${1:-$(dirname "$0")/../..}"
+
+sources=$(find app console mouse terminal tests bench fuzz -name '*.h' -o -name '*.cpp' | sort)
+edges=$(for file in $sources; do
+  sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file" | while read -r included; do
+    echo "$file $included"
+  done
+done)
+
+failed=0
+breach() {
+  echo "include structure: $*" >&2
+  failed=1
+}
+
+rank() {
+  case $1 in
+    terminal) echo 0 ;;
+    console | mouse) echo 1 ;;
+    app) echo 2 ;;
+    *) echo 9 ;;  # tests, bench, fuzz: above everything
+  esac
+}
+
+while read -r from to; do
+  [ -n "$from" ] || continue
+  [ -e "$to" ] || breach "$from includes $to, which is not in the project"
+  from_folder=${from%%/*}
+  to_folder=${to%%/*}
+  [ "$from_folder" = "$to_folder" ] && continue
+  if [ "$(rank "$to_folder")" -ge "$(rank "$from_folder")" ]; then
+    breach "$from includes $to: an arrow that runs upward or sideways"
+  fi
+  if [ "$from_folder" = app ] && [ "$to_folder" = terminal ]; then
+    case $from in
+      app/main.cpp | app/terminal_wiring.h | app/terminal_wiring.cpp) ;;
+      *) breach "$from includes $to: only the wiring of app/ knows the terminal" ;;
+    esac
+  fi
+done <<<"$edges"
+
+# Two files that include each other.
+while read -r from to; do
+  [ -n "$from" ] || continue
+  if grep -qx "$to $from" <<<"$edges"; then breach "$from and $to include each other"; fi
+done <<<"$edges"
+
+# Circles, by tsort, between files and between units.
+if ! tsort <<<"$edges" >/dev/null 2>&1; then
+  breach "a circle between files: $(tsort <<<"$edges" 2>&1 >/dev/null | tr '\n' ' ')"
+fi
+unit_edges=$(sed 's/\.\(h\|cpp\)\b//g' <<<"$edges" | awk '$1 != $2')
+if ! tsort <<<"$unit_edges" >/dev/null 2>&1; then
+  breach "a circle between units: $(tsort <<<"$unit_edges" 2>&1 >/dev/null | tr '\n' ' ')"
+fi
+
+for file in $sources; do
+  lines=$(wc -l <"$file")
+  [ "$lines" -le 400 ] || breach "$file has $lines lines (more than 400)"
+done
+
+[ "$failed" = 0 ] && echo "include structure: no upward arrow, no circle, no file over 400 lines"
+exit "$failed"

@@ -1,0 +1,147 @@
+#include "tests/support/virtual_terminal.h"
+
+#include <gtest/gtest.h>
+
+namespace test_support {
+namespace {
+
+using terminal::ColorMode;
+using terminal::kCellCount;
+using terminal::CellIndex;
+using terminal::kColumns;
+
+// The VGA palette in PC colour order.
+constexpr std::array<std::array<int, 3>, 16> VGA = {{
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+}};
+
+// ANSI colour order to PC colour order: red and blue swap places.
+int PcFromAnsi(int ansi) { return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
+
+}  // namespace
+
+void VirtualTerminal::Apply(std::string_view bytes) {
+  std::size_t at = 0;
+  failed_ = false;
+  while (at < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte == 0x1B) {
+      at = ApplyEscape(bytes, at + 1);
+    } else if (!Check(byte >= 0x20 && byte != 0x7F, "control code")) {
+      return;
+    } else {
+      at = ApplyGlyph(bytes, at);
+    }
+    if (failed_) return;
+  }
+}
+
+bool VirtualTerminal::Check(bool holds, std::string_view what) {
+  if (!holds) {
+    ADD_FAILURE() << what;
+    failed_ = true;
+  }
+  return holds;
+}
+
+// Reads "[ n ; n ... F" after an ESC; returns the index after F.
+std::size_t VirtualTerminal::ApplyEscape(std::string_view bytes, std::size_t at) {
+  if (!Check(at < bytes.size() && bytes[at] == '[', "ESC not followed by [")) return bytes.size();
+  std::vector<int> params{0};
+  std::size_t digits = 0;
+  for (++at; at < bytes.size(); ++at) {
+    const char byte = bytes[at];
+    if (byte >= '0' && byte <= '9' && digits < 3) {
+      params.back() = params.back() * 10 + (byte - '0');
+      ++digits;
+    } else if (byte == ';' && digits > 0) {
+      params.push_back(0);
+      digits = 0;
+    } else if ((byte == 'H' || byte == 'm') && digits > 0) {
+      byte == 'H' ? MoveCursor(params) : SetColors(params);
+      return at + 1;
+    } else {
+      break;
+    }
+  }
+  Check(false, "unexpected sequence near byte " + std::to_string(at));
+  return bytes.size();
+}
+
+void VirtualTerminal::MoveCursor(const std::vector<int>& params) {
+  ++moves;
+  if (!Check(params.size() == 2 && params[0] >= 1 && params[0] <= rows_ && params[1] >= 1 &&
+                 params[1] <= 80,
+             "bad cursor position")) {
+    return;
+  }
+  cursor_ = CellIndex(params[0], params[1]);
+  pending_wrap_ = false;
+}
+
+void VirtualTerminal::SetColors(const std::vector<int>& params) {
+  ++color_changes;
+  Check(params[0] == 0, "a colour change starts with a reset");
+  for (std::size_t at = 0; at < params.size(); ++at) {
+    const int param = params[at];
+    const bool indexed = mode_ == ColorMode::kIndexed16;
+    if (param == 0) {
+      fg_ = bg_ = kUnset;
+      blink_ = false;
+    } else if (param == 5) {
+      blink_ = true;
+    } else if (indexed && param >= 30 && param <= 37) {
+      fg_ = PcFromAnsi(param - 30);
+    } else if (indexed && param >= 90 && param <= 97) {
+      fg_ = 8 + PcFromAnsi(param - 90);
+    } else if (indexed && param >= 40 && param <= 47) {
+      bg_ = PcFromAnsi(param - 40);
+    } else if (indexed && param >= 100 && param <= 107) {
+      bg_ = 8 + PcFromAnsi(param - 100);
+    } else if (!indexed && (param == 38 || param == 48)) {
+      (param == 38 ? fg_ : bg_) = TrueColor(params, at);
+    } else {
+      Check(false, "unexpected SGR parameter " + std::to_string(param));
+    }
+  }
+}
+
+// Reads "2;r;g;b" after the 38 or 48 at params[at]; leaves `at` on b.
+int VirtualTerminal::TrueColor(const std::vector<int>& params, std::size_t& at) {
+  if (!Check(at + 4 < params.size() && params[at + 1] == 2, "truncated 24-bit colour")) {
+    at = params.size();
+    return kUnset;
+  }
+  const std::array<int, 3> rgb = {params[at + 2], params[at + 3], params[at + 4]};
+  at += 4;
+  for (int colour = 0; colour < 16; ++colour) {
+    if (VGA[static_cast<std::size_t>(colour)] == rgb) return colour;
+  }
+  Check(false, "not a VGA colour");
+  return kUnset;
+}
+
+std::size_t VirtualTerminal::ApplyGlyph(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  ++glyphs;
+  if (!Check(cursor_ != kUnset, "glyph written at an unknown position") ||
+      !Check(!pending_wrap_, "glyph relies on the autowrap after column 80") ||
+      !Check(fg_ != kUnset && bg_ != kUnset, "glyph written without both colours") ||
+      !Check(at + length <= bytes.size(), "glyph cut short")) {
+    return bytes.size();
+  }
+  VtCell& cell = cells_[static_cast<std::size_t>(cursor_)];
+  cell = {std::string(bytes.substr(at, length)), fg_ + (blink_ ? 16 : 0), bg_};
+  if (cursor_ % kColumns == kColumns - 1) {
+    pending_wrap_ = true;
+  } else {
+    ++cursor_;
+  }
+  return at + length;
+}
+
+}  // namespace test_support
