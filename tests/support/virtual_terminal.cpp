@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/color_runs.h"
+
 namespace test_support {
 namespace {
 
 using terminal::ColorMode;
 using terminal::kCellCount;
+using terminal::Cell;
+using terminal::CellGrid;
 using terminal::CellIndex;
 using terminal::kColumns;
 
@@ -21,7 +25,26 @@ constexpr std::array<std::array<int, 3>, 16> VGA = {{
 // ANSI colour order to PC colour order: red and blue swap places.
 int PcFromAnsi(int ansi) { return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
 
+// The colours of every cell as runs, one line per row.
+template <typename ColorsOf>
+std::string ColorRows(ColorsOf colors_of) {
+  std::string text;
+  std::vector<std::string> row;
+  for (int index = 0; index < kCellCount; ++index) {
+    row.push_back(colors_of(index));
+    if (index % kColumns != kColumns - 1) continue;
+    text += test_support::Runs(row) + '\n';
+    row.clear();
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string ColorText(int fg, int bg) {
+  if (fg == kUnset || bg == kUnset) return "--";
+  return test_support::AttributeText(fg, bg);
+}
 
 void VirtualTerminal::Apply(std::string_view bytes) {
   std::size_t at = 0;
@@ -142,6 +165,35 @@ std::size_t VirtualTerminal::ApplyGlyph(std::string_view bytes, std::size_t at) 
     ++cursor_;
   }
   return at + length;
+}
+
+std::string GlyphPicture(const VirtualTerminal& vt) {
+  std::string text;
+  for (int index = 0; index < kCellCount; ++index) {
+    text += vt.At(index).glyph;
+    if (index % kColumns == kColumns - 1) text += '\n';
+  }
+  return text;
+}
+
+std::string ColorPicture(const VirtualTerminal& vt) {
+  return ColorRows([&](int index) { return ColorText(vt.At(index).fg, vt.At(index).bg); });
+}
+
+std::string GlyphPicture(const CellGrid& cells) {
+  std::string text;
+  for (int index = 0; index < kCellCount; ++index) {
+    text += terminal::GlyphUtf8(cells[static_cast<std::size_t>(index)].ch);
+    if (index % kColumns == kColumns - 1) text += '\n';
+  }
+  return text;
+}
+
+std::string ColorPicture(const CellGrid& cells) {
+  return ColorRows([&](int index) {
+    const Cell cell = cells[static_cast<std::size_t>(index)];
+    return ColorText(cell.fg, cell.bg);
+  });
 }
 
 }  // namespace test_support

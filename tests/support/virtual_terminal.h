@@ -58,4 +58,13 @@ class VirtualTerminal {
   bool failed_ = false;  // in the bytes given to the latest Apply
 };
 
+// Pictures as text: 25 lines of glyphs, and 25 lines of colour runs
+// (color_runs.h; "--" for a cell never written), of what the virtual
+// terminal shows and of what a frame holds.
+std::string ColorText(int fg, int bg);
+std::string GlyphPicture(const VirtualTerminal& vt);
+std::string ColorPicture(const VirtualTerminal& vt);
+std::string GlyphPicture(const terminal::CellGrid& cells);
+std::string ColorPicture(const terminal::CellGrid& cells);
+
 }  // namespace test_support

@@ -23,41 +23,16 @@ using terminal::ColorMode;
 using terminal::kCellCount;
 using terminal::kColumns;
 using terminal::PresenterState;
+using test_support::ColorPicture;
+using test_support::ColorText;
 using test_support::Escaped;
+using test_support::GlyphPicture;
 using test_support::kNeverWritten;
 using test_support::kUnset;
 using test_support::VirtualTerminal;
 using test_support::VtCell;
 
 // ---------------------------------------------------------------------------
-// Pictures as text: 25 lines of glyphs, and 25 lines of colours with two
-// characters a cell (foreground 0-9A-V, background 0-F, ".." never written).
-
-constexpr std::string_view COLOR_DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-
-std::string ColorText(int fg, int bg) {
-  if (fg == kUnset || bg == kUnset) return "..";
-  return {COLOR_DIGITS[static_cast<std::size_t>(fg)], COLOR_DIGITS[static_cast<std::size_t>(bg)]};
-}
-
-std::string GlyphPicture(const VirtualTerminal& vt) {
-  std::string text;
-  for (int index = 0; index < kCellCount; ++index) {
-    text += vt.At(index).glyph;
-    if (index % kColumns == kColumns - 1) text += '\n';
-  }
-  return text;
-}
-
-std::string ColorPicture(const VirtualTerminal& vt) {
-  std::string text;
-  for (int index = 0; index < kCellCount; ++index) {
-    text += ColorText(vt.At(index).fg, vt.At(index).bg);
-    if (index % kColumns == kColumns - 1) text += '\n';
-  }
-  return text;
-}
-
 // What the terminal must show for `frame` with the pointer over `pointer`.
 CellGrid WithPointer(CellGrid frame, std::optional<int> pointer) {
   if (pointer && *pointer >= 0 && *pointer < kCellCount) {
@@ -65,25 +40,6 @@ CellGrid WithPointer(CellGrid frame, std::optional<int> pointer) {
     cell = terminal::PointerCell(cell);
   }
   return frame;
-}
-
-std::string GlyphPicture(const CellGrid& cells) {
-  std::string text;
-  for (int index = 0; index < kCellCount; ++index) {
-    text += terminal::GlyphUtf8(cells[static_cast<std::size_t>(index)].ch);
-    if (index % kColumns == kColumns - 1) text += '\n';
-  }
-  return text;
-}
-
-std::string ColorPicture(const CellGrid& cells) {
-  std::string text;
-  for (int index = 0; index < kCellCount; ++index) {
-    const Cell cell = cells[static_cast<std::size_t>(index)];
-    text += ColorText(cell.fg, cell.bg);
-    if (index % kColumns == kColumns - 1) text += '\n';
-  }
-  return text;
 }
 
 void Put(CellGrid& frame, int row, int column, std::string_view cp437, std::uint8_t fg,
@@ -266,10 +222,10 @@ TEST_F(Presenting, ThePointerInvertsItsCellAndLeavesItRestored) {
   EXPECT_TRUE(sent);
   EXPECT_EQ(vt.glyphs, 1);
   ExpectTerminalShows(start);
-  EXPECT_EQ(ColorText(vt.At(start).fg, vt.At(start).bg), "70");
+  EXPECT_EQ(ColorText(vt.At(start).fg, vt.At(start).bg), "07");
   Present(CellIndex(10, 5));  // 'A' blinking light red on red
   ExpectTerminalShows(CellIndex(10, 5));
-  EXPECT_EQ(ColorText(vt.At(start).fg, vt.At(start).bg), "07") << "restored";
+  EXPECT_EQ(ColorText(vt.At(start).fg, vt.At(start).bg), "70") << "restored";
   EXPECT_EQ(ColorText(vt.At(CellIndex(10, 5)).fg, vt.At(CellIndex(10, 5)).bg), "33");
   Present(std::nullopt);
   ExpectTerminalShows(std::nullopt);
