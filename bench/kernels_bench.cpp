@@ -15,16 +15,15 @@
 #include "terminal/input_decoder.h"
 #include "terminal/presenter.h"
 #include "terminal/terminal.h"
+#include "tests/support/mouse_reports.h"
 
 namespace {
 
+using test_support::Button;
+using test_support::SgrMotion;
+
 // The row the pointer moves along in the test screen passes: blank there.
 constexpr int kPointerRow = 15;
-
-// "ESC [ < b ; c ; r M": a motion report (b 35: no button held).
-std::string SgrMotion(int column, int row) {
-  return "\x1b[<35;" + std::to_string(column) + ";" + std::to_string(row) + "M";
-}
 
 // The column of pass `pass` when the pointer sweeps one cell per pass from
 // column 2 to 79 and back.
@@ -62,7 +61,7 @@ const std::vector<std::string>& SweepReports() {
   static const std::vector<std::string> reports = [] {
     std::vector<std::string> made;
     for (std::uint64_t pass = 0; pass < 154; ++pass) {
-      made.push_back(SgrMotion(SweepColumn(pass), kPointerRow));
+      made.push_back(SgrMotion(Button::kNone, SweepColumn(pass), kPointerRow));
     }
     return made;
   }();
@@ -197,7 +196,7 @@ BENCHMARK(BM_DecodeKeys);
 
 void BM_DecodeSgrMouse(benchmark::State& state) {
   std::string input;
-  for (int i = 0; input.size() < 4096; ++i) input += SgrMotion(1 + i % 80, 1 + i % 25);
+  for (int i = 0; input.size() < 4096; ++i) input += SgrMotion(Button::kNone, 1 + i % 80, 1 + i % 25);
   DecodeBytes(state, input);
 }
 BENCHMARK(BM_DecodeSgrMouse);

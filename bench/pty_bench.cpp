@@ -26,9 +26,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/pty_child.h"
 #include "bench/pty_screen.h"
+#include "tests/support/mouse_reports.h"
 
 namespace {
+
+using namespace bench;
+using test_support::Button;
+using test_support::SgrMotion;
 
 std::string program_path = MAUSMENU_BINARY;
 std::string spin_path = SPIN_BINARY;
@@ -39,23 +45,6 @@ constexpr int kIdleMs = 5000;
 constexpr int kSpinMs = 1000;         // the spinning reference runs 1 s, scaled to kIdleMs
 constexpr int kStarts = 20;
 constexpr int kPointerRow = 15;       // blank on the test screen
-constexpr int kStepTimeoutMs = 5000;
-
-std::int64_t NowNs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void SleepUs(long microseconds) {
-  const timespec pause{microseconds / 1000000, (microseconds % 1000000) * 1000};
-  ::nanosleep(&pause, nullptr);
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "pty_bench: %s\n", what.c_str());
-  std::exit(1);
-}
 
 // --- one line of the result table -------------------------------------------
 
@@ -71,128 +60,6 @@ void Note(const char* name, double measured, const char* unit) {
   std::fflush(stdout);
 }
 
-// --- a child on its own pseudo-terminal -------------------------------------
-
-struct PtyChild {
-  pid_t pid = -1;
-  int master = -1;
-  bench::PtyScreen screen;
-  std::uint64_t bytes_read = 0;
-};
-
-// Starts `argv` on a new pseudo-terminal of 80x25 with TERM=xterm-256color
-// and COLORTERM as given (null: unset).  The master is non-blocking.
-PtyChild Spawn(const std::vector<std::string>& argv, const char* colorterm) {
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  PtyChild child;
-  child.pid = ::forkpty(&child.master, nullptr, nullptr, &size);
-  if (child.pid < 0) Fail("forkpty failed");
-  if (child.pid == 0) {
-    ::setenv("TERM", "xterm-256color", 1);
-    if (colorterm != nullptr) ::setenv("COLORTERM", colorterm, 1); else ::unsetenv("COLORTERM");
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ::fcntl(child.master, F_SETFL, ::fcntl(child.master, F_GETFL) | O_NONBLOCK);
-  return child;
-}
-
-// Reads what has arrived, feeding the screen.  Returns the bytes read.
-std::size_t ReadAvailable(PtyChild& child) {
-  std::size_t total = 0;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(child.master, buffer, sizeof buffer);
-    if (count <= 0) break;
-    child.screen.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-    child.bytes_read += static_cast<std::uint64_t>(count);
-    total += static_cast<std::size_t>(count);
-  }
-  return total;
-}
-
-// Reads until `done` holds; false after timeout_ms without it.
-bool PumpUntil(PtyChild& child, const std::function<bool()>& done, int timeout_ms = kStepTimeoutMs) {
-  const std::int64_t give_up = NowNs() + std::int64_t{timeout_ms} * 1000000;
-  while (!done()) {
-    const std::int64_t left_ms = (give_up - NowNs()) / 1000000;
-    if (left_ms <= 0) return false;
-    pollfd entry{child.master, POLLIN, 0};
-    if (::poll(&entry, 1, static_cast<int>(left_ms)) > 0) ReadAvailable(child);
-  }
-  return true;
-}
-
-// Reads until nothing has come for quiet_ms.
-void PumpQuiet(PtyChild& child, int quiet_ms) {
-  for (;;) {
-    pollfd entry{child.master, POLLIN, 0};
-    if (::poll(&entry, 1, quiet_ms) <= 0) return;
-    if (ReadAvailable(child) == 0) return;
-  }
-}
-
-// Writes all of `bytes`, reading the child's output meanwhile.
-void Send(PtyChild& child, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(child.master, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno != EAGAIN && errno != EINTR) Fail("write to the pty failed");
-    pollfd entry{child.master, POLLIN | POLLOUT, 100};
-    if (::poll(&entry, 1, 100) > 0 && (entry.revents & POLLIN) != 0) ReadAvailable(child);
-  }
-}
-
-void Expect(PtyChild& child, int row, int column, std::string_view text, const char* step) {
-  if (!PumpUntil(child, [&] { return child.screen.Shows(row, column, text); })) {
-    Fail(std::string("timed out waiting for ") + step + ": row " + std::to_string(row) +
-         " shows \"" + child.screen.Text(row, 1, 80) + "\"");
-  }
-}
-
-// Ends the child and returns its resource use.
-rusage Finish(PtyChild& child) {
-  ::kill(child.pid, SIGKILL);
-  int status = 0;
-  rusage usage{};
-  ::wait4(child.pid, &status, 0, &usage);
-  ::close(child.master);
-  return usage;
-}
-
-// --- what /proc tells about a process ---------------------------------------
-
-// CPU time used so far, in ns (the scheduler's own count).
-std::int64_t CpuNs(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
-  std::int64_t run_ns = 0;
-  file >> run_ns;
-  return run_ns;
-}
-
-// A "Name: value" line of /proc/PID/status, as a number.
-std::int64_t StatusField(pid_t pid, const std::string& name) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.rfind(name + ":", 0) == 0) return std::atoll(line.c_str() + name.size() + 1);
-  }
-  return -1;
-}
-
-std::int64_t ContextSwitches(pid_t pid) {
-  return StatusField(pid, "voluntary_ctxt_switches") +
-         StatusField(pid, "nonvoluntary_ctxt_switches");
-}
-
 // --- the program's screens ---------------------------------------------------
 
 // The text PrintNumber shows for `value`: " 320 ", "-1 ".
@@ -201,11 +68,6 @@ std::string NumberText(int value) {
   text += std::to_string(std::abs(value));
   text += ' ';
   return text;
-}
-
-std::string SgrMotion(int button, int column, int row) {
-  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" +
-         std::to_string(row) + "M";
 }
 
 // Starts the program and waits for its first complete screen.
@@ -230,7 +92,7 @@ void OpenTestScreen(PtyChild& child) {
 
 // Moves the pointer to (column, kPointerRow) and waits until X shows it.
 void MoveAndWait(PtyChild& child, int column) {
-  Send(child, SgrMotion(35, column, kPointerRow));
+  Send(child, SgrMotion(Button::kNone, column, kPointerRow));
   const std::string x_text = NumberText(8 * (column - 1));
   if (!PumpUntil(child, [&] { return child.screen.Shows(8, 15, x_text); })) {
     Fail("timed out waiting for X " + x_text);
@@ -345,7 +207,7 @@ void ReportMoveBytes(const LatencyResult& latency, double repaint) {
 // Reports naming the cell the pointer is on: each is a pass with nothing new.
 void MeasureUnchangedPasses(PtyChild& program, double repaint) {
   constexpr int kPasses = 200;
-  const std::string same_cell = SgrMotion(35, SweepColumn(kMoves), kPointerRow);
+  const std::string same_cell = SgrMotion(Button::kNone, SweepColumn(kMoves), kPointerRow);
   PumpQuiet(program, 50);
   const std::uint64_t before = program.bytes_read;
   const std::int64_t switches_before = ContextSwitches(program.pid);
@@ -405,8 +267,8 @@ void ReportIdle(const char* where, const IdleFigures& idle, double spin_ms) {
 // position and the release, and still be there (no byte taken for a key).
 void MeasureFlood(PtyChild& program) {
   std::string reports;
-  for (int i = 0; i < kFloodReports - 1; ++i) reports += SgrMotion(32, 1 + i % 80, 1 + i % 25);
-  reports += SgrMotion(32, 33, 17);
+  for (int i = 0; i < kFloodReports - 1; ++i) reports += SgrMotion(Button::kLeft, 1 + i % 80, 1 + i % 25);
+  reports += SgrMotion(Button::kLeft, 33, 17);
   PumpQuiet(program, 50);
   const std::int64_t cpu_before = CpuNs(program.pid);
   const std::int64_t start = NowNs();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's structure as its #include lines draw it, checked:
 # - folders depend downward only: app -> console, mouse (side by side) -> terminal;
-#   the program's folders include nothing from tests/, bench/ or fuzz/;
+#   the program's folders include nothing from tests/, bench/ or fuzz/, and
+#   these three share only tests/support/;
 # - app/ includes terminal/ only where the real terminal is wired in
 #   (app/main.cpp, app/terminal_wiring.*);
 # - no two files include each other, and there is no circle, neither between
@@ -39,6 +40,8 @@ while read -r from to; do
   from_folder=${from%%/*}
   to_folder=${to%%/*}
   [ "$from_folder" = "$to_folder" ] && continue
+  # The tests' shared vocabulary serves the benchmarks and fuzzers too.
+  [ "$(rank "$from_folder")" = 9 ] && [[ $to == tests/support/* ]] && continue
   if [ "$(rank "$to_folder")" -ge "$(rank "$from_folder")" ]; then
     breach "$from includes $to: an arrow that runs upward or sideways"
   fi
