@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/terminal_wiring.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "mouse/mouse_access.h"
@@ -75,12 +76,6 @@ class FuzzPort final : public terminal::Port {
   std::int64_t now_ = 0;
 };
 
-// The program's routes for input: keys to the queue, reports to the driver.
-struct FuzzInput final : terminal::InputSink {
-  void OnKey(const terminal::KeyEvent& key) override { console::QueueKey(key); }
-  void OnMouse(const terminal::MouseReport& report) override { mouse::TakeMouseReport(report); }
-};
-
 void CheckMouse() {
   std::int16_t left = 0, right = 0, x = 0, y = 0;
   mouse::ReadMouse(left, right, x, y);
@@ -108,12 +103,9 @@ void Drive(FuzzPort& port) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzPort port(data, size);
-  FuzzInput input;
+  app::ProgramInput input;
   terminal::Terminal terminal(port, input);
-  console::ResetTextScreen();
-  console::AttachTerminal(terminal);
-  mouse::AttachTerminalDriver(terminal);
-  mouse::SetMouseDriver(mouse::TerminalMouseDriver);
+  app::ConnectProgram(terminal);
   mouse::BuildMouseRoutine();
   terminal.Start();
   try {
