@@ -92,7 +92,8 @@ bool TerminalCanReportMouse(bool has_terminal, const char* term) {
 // Press: that button down.  Release: that button up; one that names no button
 // (the old encoding's) all up.  Motion: with no button held all up, with one
 // held that one down, seen pressed or not.  Every report moves the pointer to
-// its cell: column c, row r (from 1) is (8 * (c - 1), 8 * (r - 1)).
+// its cell: column c, row r (from 1) is (8 * (c - 1), 8 * (r - 1)); the
+// decoder has clamped them to the screen already.
 void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& report) {
   if (!state.reporting) return;
   using Kind = terminal::MouseReport::Kind;
@@ -104,17 +105,13 @@ void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& r
   } else {
     SetButton(state, report.button, report.kind == Kind::kMotion);
   }
-  const int column = std::clamp(report.column, 1, terminal::kColumns);
-  const int row = std::clamp(report.row, 1, terminal::kRows);
-  state.x = 8 * (column - 1);
-  state.y = 8 * (row - 1);
+  state.x = 8 * (report.column - 1);
+  state.y = 8 * (report.row - 1);
 }
 
 std::optional<int> PointerCell(const TerminalDriverState& state) {
   if (!state.reporting || state.show_counter != 0) return std::nullopt;
-  const int x = std::clamp(state.x, 0, kMaxX);
-  const int y = std::clamp(state.y, 0, kMaxY);
-  return terminal::CellIndex(y / 8 + 1, x / 8 + 1);
+  return terminal::CellIndex(state.y / 8 + 1, state.x / 8 + 1);
 }
 
 void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax,

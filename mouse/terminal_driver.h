@@ -19,7 +19,7 @@ namespace mouse {
 struct TerminalDriverState {
   bool reporting = false;      // function 0 found a mouse and switched reports on
   bool left = false, middle = false, right = false;
-  int x = 320, y = 100;        // 0-639, 0-199
+  int x = 320, y = 100;        // 0-639, 0-199: reports and function 4 keep them there
   int show_counter = -1;       // the pointer is visible at 0
   // What the previous function 3 returned, to tell whether anything is new.
   std::int16_t last_bx = 0, last_cx = 0, last_dx = 0;
