@@ -22,7 +22,7 @@ constexpr int kHomeX = 320;
 constexpr int kHomeY = 100;
 constexpr int kLowBits = 7;  // function 3 reports positions in whole cells
 
-enum Button { kLeft = 0, kMiddle = 1, kRight = 2, kNone = 3 };
+using enum terminal::Button;
 
 // The terminal the driver reads reports from and draws the pointer on.
 terminal::Terminal* attached_terminal = nullptr;
@@ -45,7 +45,7 @@ bool NothingNewToReturn(const TerminalDriverState& state) {
          Function3Answer(state) == ButtonsAndPosition{state.last_bx, state.last_cx, state.last_dx};
 }
 
-void SetButton(TerminalDriverState& state, int button, bool down) {
+void SetButton(TerminalDriverState& state, terminal::Button button, bool down) {
   if (button == kLeft) state.left = down;
   if (button == kMiddle) state.middle = down;
   if (button == kRight) state.right = down;

@@ -13,7 +13,7 @@
 namespace test_support {
 
 // Mouse reports as a terminal sends them; column and row are 1-based.
-enum class Button { kLeft = 0, kMiddle = 1, kRight = 2, kNone = 3 };
+using terminal::Button;
 std::string SgrPress(Button button, int column, int row);
 std::string SgrRelease(Button button, int column, int row);
 // Motion with `held` down (kNone: no button).
