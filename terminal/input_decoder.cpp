@@ -1,3 +1,8 @@
+// The framing of the terminal's input: a state machine that cuts the byte
+// stream into sequences (ESC, ESC [ and ESC O with their parameters, ESC [ [,
+// the old-style mouse report's three bytes, UTF-8 characters), bounds them,
+// and settles unfinished ones.  key_sequences.h and reports.h say what a
+// finished sequence means.
 #include "terminal/input_decoder.h"
 
 #include <utility>

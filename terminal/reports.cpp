@@ -1,3 +1,4 @@
+// Mouse reports in their two encodings, and the cursor position report.
 #include "terminal/reports.h"
 
 #include "terminal/cell_grid.h"
