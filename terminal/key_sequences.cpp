@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "terminal/glyphs.h"
 #include "terminal/sequence_fields.h"
@@ -139,33 +140,32 @@ static_assert(Distinct(ALT_KEYS, &AltKey::key) && Distinct(ALT_KEYS, &AltKey::co
 
 std::string Extended(std::uint8_t code) { return std::string{'\0', static_cast<char>(code)}; }
 
-// The entry of `table` whose `member` is `wanted`, or null.
-template <typename Table, typename Member, typename Value>
-const typename Table::value_type* Find(const Table& table, Member member, Value wanted) {
-  const auto found = std::ranges::find(table, wanted, member);
-  return found == table.end() ? nullptr : &*found;
+// The key of the entry of `table` whose `field` is `wanted`, if there is one.
+template <typename Table, typename Field, typename Value>
+std::optional<NamedKey> KeyFor(const Table& table, Field field, Value wanted) {
+  const auto found = std::ranges::find(table, wanted, field);
+  if (found == table.end()) return std::nullopt;
+  return found->key;
 }
 
-// The key text of `key` (none: null) with the modifier parameter `m`.
-std::string NamedKeyText(const NamedKey* key, int m) {
-  if (key == nullptr) return {};
+// The key text of `key` with the modifier parameter `m` (kNoField: none);
+// empty for no key or an m without a PC code.
+std::string NamedKeyText(std::optional<NamedKey> key, int m) {
+  if (!key) return {};
   Modifier modifier = kPlain;
   if (m != Fields::kNoField) {
-    const ModifierParameter* parameter = Find(MODIFIER_PARAMETERS, &ModifierParameter::m, m);
-    if (parameter == nullptr) return {};
-    modifier = parameter->modifier;
+    const auto found = std::ranges::find(MODIFIER_PARAMETERS, m, &ModifierParameter::m);
+    if (found == MODIFIER_PARAMETERS.end()) return {};
+    modifier = found->modifier;
   }
   const ModdedCodes& codes = PC_CODES[static_cast<std::size_t>(*key)];
   return Extended(codes.codes[static_cast<std::size_t>(modifier)]);
 }
 
-const NamedKey* KeyOf(const LetterKey* entry) { return entry ? &entry->key : nullptr; }
-const NamedKey* KeyOf(const NumberKey* entry) { return entry ? &entry->key : nullptr; }
-
 // X with fields "" or "1;m".
 std::string LetterKeyText(const Fields& fields, char final_byte) {
   if (!fields.ok) return {};
-  const NamedKey* key = KeyOf(Find(LETTER_KEYS, &LetterKey::final_byte, final_byte));
+  const auto key = KeyFor(LETTER_KEYS, &LetterKey::final_byte, final_byte);
   if (fields.count == 1 && fields.values[0] == Fields::kNoField) {
     return NamedKeyText(key, Fields::kNoField);
   }
@@ -177,7 +177,7 @@ std::string LetterKeyText(const Fields& fields, char final_byte) {
 std::string TildeKeyText(const Fields& fields) {
   const int m = fields.count == 2 ? fields.values[1] : Fields::kNoField;
   if (fields.count == 2 && m == Fields::kNoField) return {};
-  return NamedKeyText(KeyOf(Find(TILDE_KEYS, &NumberKey::n, fields.values[0])), m);
+  return NamedKeyText(KeyFor(TILDE_KEYS, &NumberKey::n, fields.values[0]), m);
 }
 
 }  // namespace
@@ -189,8 +189,8 @@ std::string PlainKeyText(unsigned char byte) {
 
 std::string AltKeyText(unsigned char byte) {
   if (byte >= 'a' && byte <= 'z') byte = static_cast<unsigned char>(byte - 'a' + 'A');
-  const AltKey* alt = Find(ALT_KEYS, &AltKey::key, static_cast<char>(byte));
-  return alt ? Extended(alt->code) : std::string{};
+  const auto found = std::ranges::find(ALT_KEYS, static_cast<char>(byte), &AltKey::key);
+  return found == ALT_KEYS.end() ? std::string{} : Extended(found->code);
 }
 
 std::string Ss3KeyText(std::string_view params, char final_byte) {
@@ -206,8 +206,8 @@ std::string CsiKeyText(std::string_view params, char final_byte) {
 }
 
 std::string LinuxConsoleKeyText(unsigned char byte) {
-  const auto* entry = Find(LINUX_CONSOLE_KEYS, &LetterKey::final_byte, static_cast<char>(byte));
-  return NamedKeyText(KeyOf(entry), Fields::kNoField);
+  const auto key = KeyFor(LINUX_CONSOLE_KEYS, &LetterKey::final_byte, static_cast<char>(byte));
+  return NamedKeyText(key, Fields::kNoField);
 }
 
 std::string CharacterKeyText(std::string_view utf8) {
