@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/failure.h"
-#include "terminal/input_decoder.h"
+#include "terminal/input_events.h"
 
 namespace terminal {
 class Terminal;

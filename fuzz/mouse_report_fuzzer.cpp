@@ -41,13 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const terminal::InputEvent& event : events) {
     if (const auto* report = std::get_if<terminal::MouseReport>(&event)) {
       Check(report->column >= 1 && report->column <= 80 && report->row >= 1 && report->row <= 25);
-      Check(report->button >= 0 && report->button <= 3);
+      const int button = static_cast<int>(report->button);
+      Check(button >= 0 && button <= 3);
       mouse::ApplyMouseReport(state, *report);
       CheckState(state);
     }
   }
   // The well-formed report at the end comes out last.
-  const terminal::MouseReport last{terminal::MouseReport::Kind::kPress, 0, true, 7, 9};
+  const terminal::MouseReport last{terminal::MouseReport::Kind::kPress, terminal::Button::kLeft,
+                                    true, 7, 9};
   Check(!events.empty() && events.back() == terminal::InputEvent(last));
   Check(state.x == 48 && state.y == 64 && state.left);
   return 0;

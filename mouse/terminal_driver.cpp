@@ -21,7 +21,7 @@ constexpr int kMaxX = 8 * terminal::kColumns - 1;  // 639
 constexpr int kMaxY = 8 * terminal::kRows - 1;     // 199
 constexpr int kLowBits = 7;  // function 3 reports positions in whole cells
 
-enum Button { kLeft = 0, kMiddle = 1, kRight = 2, kNone = 3 };
+using enum terminal::Button;
 
 // The terminal the driver reads reports from and draws the pointer on.
 terminal::Terminal* attached_terminal = nullptr;
@@ -44,7 +44,7 @@ bool NothingNewToReturn(const TerminalDriverState& state) {
          Function3Answer(state) == ButtonsAndPosition{state.last_bx, state.last_cx, state.last_dx};
 }
 
-void SetButton(TerminalDriverState& state, int button, bool down) {
+void SetButton(TerminalDriverState& state, terminal::Button button, bool down) {
   if (button == kLeft) state.left = down;
   if (button == kMiddle) state.middle = down;
   if (button == kRight) state.right = down;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "terminal/input_decoder.h"
+#include "terminal/input_events.h"
 
 namespace terminal {
 class Terminal;

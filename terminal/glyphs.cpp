@@ -1,11 +1,12 @@
-// Code page 437 glyphs as UTF-8, and back.
+#include "terminal/glyphs.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "terminal/presenter.h"
+#include "terminal/utf8.h"
 
 namespace terminal {
 namespace {
@@ -36,25 +37,12 @@ struct CodePointByte {
   std::uint8_t byte;
 };
 
-// The code point of a text that holds exactly one UTF-8 sequence (the table's
-// entries; checked at compile time below).
-constexpr char32_t DecodeOne(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return lead;
-  const int continuation_count = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  char32_t code_point = lead & (0x3Fu >> continuation_count);
-  for (int k = 1; k <= continuation_count; ++k) {
-    const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(k)]);
-    code_point = (code_point << 6) | (next & 0x3Fu);
-  }
-  return code_point;
-}
-
 // Bytes 01h-FFh ordered by the code point of their glyph.
 constexpr std::array<CodePointByte, 255> BuildByCodePoint() {
   std::array<CodePointByte, 255> table{};
   for (std::size_t byte = 1; byte < CP437_GLYPHS.size(); ++byte) {
-    table[byte - 1] = {DecodeOne(CP437_GLYPHS[byte]), static_cast<std::uint8_t>(byte)};
+    // value() fails the build if an entry is not exactly one UTF-8 character.
+    table[byte - 1] = {DecodeUtf8(CP437_GLYPHS[byte]).value(), static_cast<std::uint8_t>(byte)};
   }
   std::sort(table.begin(), table.end(),
             [](CodePointByte a, CodePointByte b) { return a.code_point < b.code_point; });

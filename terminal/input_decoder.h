@@ -1,52 +1,19 @@
 // Decoding of the terminal's input bytes into keys, mouse reports and cursor
 // position reports.  Pure: bytes and times go in, events come out; no I/O.
+// This is the framing: which bytes make one sequence, and when an unfinished
+// one is settled.  What a finished sequence means is in key_sequences.h and
+// reports.h.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "terminal/input_events.h"
+
 namespace terminal {
-
-// A keystroke.  `text` is the PC key text: one byte for a key that yields a
-// character, or "\0" followed by the PC extended code (F1 is "\0\x3b"); it is
-// empty for a key the PC keyboard has no text for: an unknown sequence, an
-// Alt combination without a PC code, a character with no code page 437 byte,
-// invalid UTF-8.  Such a key is still an event, so the caller sees that a key
-// went down.  `raw` holds exactly the bytes the terminal sent for it, to hand
-// them back at the end.  A byte below 80h is its own text, except that
-// Backspace (7Fh or 08h) is 08h and NUL (Ctrl+@) is the PC's "\0\x03".
-struct KeyEvent {
-  std::string text;
-  std::string raw;
-  bool operator==(const KeyEvent&) const = default;
-};
-
-// A mouse report, SGR (ESC [ < b ; x ; y M|m) or old style (ESC [ M b x y with
-// each value + 32).  Column and row are 1-based, already clamped to 80 and 25.
-// `button` is the low two bits of b.  Wheel reports (b + 64) and reports of
-// the extra buttons 8-11 (b + 128) produce no event.
-struct MouseReport {
-  enum class Kind { kPress, kRelease, kMotion };
-  Kind kind = Kind::kMotion;
-  int button = 3;          // 0 left, 1 middle, 2 right, 3 none
-  bool names_button = true;  // false for an old-style release: all buttons up
-  int column = 1;
-  int row = 1;
-  bool operator==(const MouseReport&) const = default;
-};
-
-// The answer to ESC [ 6 n: ESC [ row ; column R.
-struct CursorReport {
-  int row = 0;
-  int column = 0;
-  bool operator==(const CursorReport&) const = default;
-};
-
-using InputEvent = std::variant<KeyEvent, MouseReport, CursorReport>;
 
 // Splits one byte stream into events.  A sequence that arrives in several
 // pieces is still one event.  Feed never settles anything by time: an

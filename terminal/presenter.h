@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "terminal/cell_grid.h"
+#include "terminal/glyphs.h"
 
 namespace terminal {
 
@@ -15,13 +16,6 @@ enum class ColorMode { kIndexed16, kTrueColor };
 
 // kTrueColor when COLORTERM (may be null) is "truecolor" or "24bit".
 ColorMode ColorModeFromColorterm(const char* colorterm);
-
-// The UTF-8 text of the code page 437 glyph for `byte`; 00h and 20h are a blank.
-std::string_view GlyphUtf8(std::uint8_t byte);
-
-// The code page 437 byte whose glyph is `code_point`, if there is one
-// (never 00h or 20h for anything but U+0020).
-std::optional<std::uint8_t> Cp437FromCodePoint(char32_t code_point);
 
 // The PC text-mode pointer over `cell`: same character, attribute
 // (attribute AND 77h) XOR 77h.

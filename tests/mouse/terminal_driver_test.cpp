@@ -17,6 +17,7 @@ namespace mouse {
 namespace {
 
 using Kind = terminal::MouseReport::Kind;
+using terminal::Button;
 using Registers = std::array<std::int16_t, 4>;  // AX, BX, CX, DX
 
 // Buttons as "LMR" with '-' for up, e.g. "L-R".
@@ -60,21 +61,21 @@ struct ReportCase {
 
 std::ostream& operator<<(std::ostream& out, const ReportCase& c) {
   return out << "held " << c.before << ", " << KindName(c.report.kind) << " button "
-             << c.report.button << (c.report.names_button ? "" : " (names none)") << " at column "
-             << c.report.column << " row " << c.report.row;
+             << static_cast<int>(c.report.button) << (c.report.names_button ? "" : " (names none)")
+             << " at column " << c.report.column << " row " << c.report.row;
 }
 
 TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
   const ReportCase cases[] = {
-      {"---", {Kind::kPress, 0, true, 1, 1}, "L--", 0, 0},
-      {"---", {Kind::kPress, 1, true, 80, 25}, "-M-", 632, 192},
-      {"L--", {Kind::kPress, 2, true, 11, 6}, "L-R", 80, 40},
-      {"L-R", {Kind::kRelease, 0, true, 11, 6}, "--R", 80, 40},
-      {"LMR", {Kind::kRelease, 3, false, 2, 3}, "---", 8, 16},
-      {"LMR", {Kind::kMotion, 3, true, 40, 12}, "---", 312, 88},
-      {"---", {Kind::kMotion, 2, true, 5, 5}, "--R", 32, 32},
-      {"-M-", {Kind::kMotion, 0, true, 5, 5}, "LM-", 32, 32},
-      {"L--", {Kind::kMotion, 0, true, 6, 5}, "L--", 40, 32},
+      {"---", {Kind::kPress, Button::kLeft, true, 1, 1}, "L--", 0, 0},
+      {"---", {Kind::kPress, Button::kMiddle, true, 80, 25}, "-M-", 632, 192},
+      {"L--", {Kind::kPress, Button::kRight, true, 11, 6}, "L-R", 80, 40},
+      {"L-R", {Kind::kRelease, Button::kLeft, true, 11, 6}, "--R", 80, 40},
+      {"LMR", {Kind::kRelease, Button::kNone, false, 2, 3}, "---", 8, 16},
+      {"LMR", {Kind::kMotion, Button::kNone, true, 40, 12}, "---", 312, 88},
+      {"---", {Kind::kMotion, Button::kRight, true, 5, 5}, "--R", 32, 32},
+      {"-M-", {Kind::kMotion, Button::kLeft, true, 5, 5}, "LM-", 32, 32},
+      {"L--", {Kind::kMotion, Button::kLeft, true, 6, 5}, "L--", 40, 32},
   };
   for (const ReportCase& c : cases) {
     TerminalDriverState state = FoundState();
@@ -88,7 +89,7 @@ TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
 
 TEST(ApplyMouseReportTest, ReportsBeforeReportingIsOnAreIgnored) {
   TerminalDriverState state;
-  ApplyMouseReport(state, {Kind::kPress, 0, true, 11, 6});
+  ApplyMouseReport(state, {Kind::kPress, Button::kLeft, true, 11, 6});
   EXPECT_EQ(Buttons(state), "---");
   EXPECT_EQ(state.x, 320);
   EXPECT_EQ(state.y, 100);

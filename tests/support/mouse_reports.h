@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "terminal/input_events.h"
+
 namespace test_support {
 
-enum class Button { kLeft = 0, kMiddle = 1, kRight = 2, kNone = 3 };
+using terminal::Button;
 
 // ESC [ < b ; column ; row M (press), ... m (release).
 std::string SgrPress(Button button, int column, int row);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/presenter.h"
+#include "terminal/glyphs.h"
 
 namespace {
 

@@ -21,9 +21,9 @@ void PrintTo(const KeyEvent& key, std::ostream* out) {
 
 void PrintTo(const MouseReport& report, std::ostream* out) {
   static const char* const KIND_NAMES[] = {"press", "release", "motion"};
-  *out << "Mouse(" << KIND_NAMES[static_cast<int>(report.kind)] << " button " << report.button
-       << (report.names_button ? "" : " (none named)") << " at " << report.column << ","
-       << report.row << ")";
+  *out << "Mouse(" << KIND_NAMES[static_cast<int>(report.kind)] << " button "
+       << static_cast<int>(report.button) << (report.names_button ? "" : " (none named)") << " at "
+       << report.column << "," << report.row << ")";
 }
 
 void PrintTo(const CursorReport& report, std::ostream* out) {
@@ -42,7 +42,7 @@ InputEvent Key(std::string text, std::string raw) {
 }
 
 InputEvent Mouse(Kind kind, int button, int column, int row, bool names_button = true) {
-  return MouseReport{kind, button, names_button, column, row};
+  return MouseReport{kind, static_cast<Button>(button), names_button, column, row};
 }
 
 // The events of `pieces` fed one after another, 1 ms apart, without Expire.

@@ -27,7 +27,7 @@ std::string Describe(const InputEvent& event) {
   }
   if (const auto* report = std::get_if<MouseReport>(&event)) {
     return "Mouse(kind " + std::to_string(static_cast<int>(report->kind)) + " button " +
-           std::to_string(report->button) + (report->names_button ? "" : " unnamed") + " at " +
+           std::to_string(static_cast<int>(report->button)) + (report->names_button ? "" : " unnamed") + " at " +
            std::to_string(report->column) + "," + std::to_string(report->row) + ")";
   }
   const auto& cursor = std::get<CursorReport>(event);
@@ -59,8 +59,8 @@ class StreamMaker {
     const int column = Between(1, 300);
     const int row = Between(1, 300);
     const int button = Between(0, 2);
-    MouseReport report{MouseReport::Kind::kPress, button, true, std::min(column, 80),
-                       std::min(row, 25)};
+    MouseReport report{MouseReport::Kind::kPress, static_cast<Button>(button), true,
+                       std::min(column, 80), std::min(row, 25)};
     const int modifiers = 4 * Between(0, 7);
     if (Between(0, 3) == 0 && column <= 223 && row <= 223) {
       const char b = static_cast<char>(32 + button + modifiers);
@@ -249,7 +249,7 @@ TEST(AHostileStream, OfEndlessParametersHoldsNoMoreThanTheBound) {
     decoder.Feed("\x1b[<0;7;8M", 0, events);
     ASSERT_FALSE(events.empty()) << Escaped(start);
     EXPECT_EQ(Describe(events.back()),
-              Describe(MouseReport{MouseReport::Kind::kPress, 0, true, 7, 8}))
+              Describe(MouseReport{MouseReport::Kind::kPress, Button::kLeft, true, 7, 8}))
         << Escaped(start);
   }
 }
