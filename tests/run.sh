@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and every test twice, plainly and under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and runs all the tests.
+# AddressSanitizer + UndefinedBehaviorSanitizer, and runs all the tests;
+# checks the install and the Debian package of the plain build. Warnings
+# are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -31,7 +33,7 @@ run_fuzzers() {
     return
   fi
   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMAUSMENU_TESTS=OFF -DMAUSMENU_FUZZ=ON >/dev/null
+    -DMAUSMENU_WERROR=ON -DMAUSMENU_TESTS=OFF -DMAUSMENU_BENCH=OFF -DMAUSMENU_FUZZ=ON >/dev/null
   cmake --build build-fuzz -j "$jobs"
   local pids=() fuzzer
   for fuzzer in key_decoder_fuzzer mouse_report_fuzzer input_path_fuzzer; do
@@ -53,9 +55,11 @@ run_fuzzers() {
   return $failed
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAUSMENU_TESTS=ON -DMAUSMENU_BENCH=ON
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAUSMENU_WERROR=ON -DMAUSMENU_TESTS=ON -DMAUSMENU_BENCH=ON
+tests/install_test.sh build
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMAUSMENU_TESTS=ON -DMAUSMENU_SANITIZE=ON
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMAUSMENU_WERROR=ON -DMAUSMENU_TESTS=ON -DMAUSMENU_BENCH=OFF \
+  -DMAUSMENU_SANITIZE=ON
 run_e2e_under_valgrind
 run_fuzzers
 echo "all tests passed"
