@@ -18,6 +18,7 @@ void ConnectProgram(terminal::Terminal& terminal) {
   console::AttachTerminal(terminal);
   mouse::AttachTerminalDriver(terminal);
   mouse::SetMouseDriver(mouse::TerminalMouseDriver);
+  mouse::SetRoutineFaultReport(console::ConsoleFailure);
   has_mouse = 0;
   current_mouse = {};
   cell_column = cell_row = chosen_row = 0;
