@@ -134,30 +134,16 @@ StepResult FarReturn(RoutineCpu& cpu, std::uint16_t ip) {
 
 }  // namespace
 
-std::uint16_t ReadWord(const RoutineCpu& cpu, std::uint16_t offset) {
-  const std::uint8_t low = cpu.memory[offset];
-  const std::uint8_t high = cpu.memory[static_cast<std::uint16_t>(offset + 1)];
-  return static_cast<std::uint16_t>(low | high << 8);
-}
-
-void WriteWord(RoutineCpu& cpu, std::uint16_t offset, std::uint16_t value) {
-  cpu.memory[offset] = static_cast<std::uint8_t>(value);
-  cpu.memory[static_cast<std::uint16_t>(offset + 1)] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PushWord(RoutineCpu& cpu, std::uint16_t value) {
-  std::uint16_t& sp = cpu.regs[kSP];
-  sp = static_cast<std::uint16_t>(sp - 2);
-  WriteWord(cpu, sp, value);
-}
-
 void ReturnFromInterrupt(RoutineCpu& cpu) {
   cpu.ip = PopWord(cpu);
   cpu.sregs[kCS] = PopWord(cpu);
   cpu.flags = PopWord(cpu);
 }
 
-StepResult StepRoutine(RoutineCpu& cpu) {
+namespace {
+
+// StepRoutine's body, inlined into RunRoutine's loop.
+inline StepResult Step(RoutineCpu& cpu) {
   std::uint16_t ip = cpu.ip;
   const std::uint8_t opcode = FetchByte(cpu, ip);
   switch (opcode) {
@@ -182,16 +168,24 @@ StepResult StepRoutine(RoutineCpu& cpu) {
   }
 }
 
+}  // namespace
+
+StepResult StepRoutine(RoutineCpu& cpu) { return Step(cpu); }
+
+// The budget is counted in a local: every byte the routine stores could
+// alias `steps_left` as far as the compiler knows.
 StepResult RunRoutine(RoutineCpu& cpu, int& steps_left) {
-  for (;;) {
-    if (steps_left <= 0) return {StepEnd::kStepLimit};
-    const StepResult result = StepRoutine(cpu);
-    if (result.end == StepEnd::kNotAllowed || result.end == StepEnd::kOutsideSegment) {
-      return result;
-    }
-    --steps_left;
-    if (result.end != StepEnd::kNext) return result;
+  int budget = steps_left;
+  StepResult result{StepEnd::kStepLimit};
+  while (budget > 0) {
+    result = Step(cpu);
+    if (result.end == StepEnd::kNotAllowed || result.end == StepEnd::kOutsideSegment) break;
+    --budget;
+    if (result.end != StepEnd::kNext) break;
+    result = {StepEnd::kStepLimit};
   }
+  steps_left = budget;
+  return result;
 }
 
 }  // namespace mouse

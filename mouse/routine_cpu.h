@@ -77,10 +77,22 @@ void ReturnFromInterrupt(RoutineCpu& cpu);
 
 // A word at `offset` in the segment, low byte first; the high byte of a word
 // at FFFFh is the one at 0000h, as on an 8086.
-std::uint16_t ReadWord(const RoutineCpu& cpu, std::uint16_t offset);
-void WriteWord(RoutineCpu& cpu, std::uint16_t offset, std::uint16_t value);
+inline std::uint16_t ReadWord(const RoutineCpu& cpu, std::uint16_t offset) {
+  const std::uint8_t low = cpu.memory[offset];
+  const std::uint8_t high = cpu.memory[static_cast<std::uint16_t>(offset + 1)];
+  return static_cast<std::uint16_t>(low | high << 8);
+}
+
+inline void WriteWord(RoutineCpu& cpu, std::uint16_t offset, std::uint16_t value) {
+  cpu.memory[offset] = static_cast<std::uint8_t>(value);
+  cpu.memory[static_cast<std::uint16_t>(offset + 1)] = static_cast<std::uint8_t>(value >> 8);
+}
 
 // SP -= 2, then the word at SS:SP; the caller makes sure SS holds the segment.
-void PushWord(RoutineCpu& cpu, std::uint16_t value);
+inline void PushWord(RoutineCpu& cpu, std::uint16_t value) {
+  std::uint16_t& sp = cpu.regs[kSP];
+  sp = static_cast<std::uint16_t>(sp - 2);
+  WriteWord(cpu, sp, value);
+}
 
 }  // namespace mouse
