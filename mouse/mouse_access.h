@@ -65,7 +65,8 @@ void SetRoutineFaultReport(RoutineFaultReport report);
 // The routine's machine, as CallMouseDriver sets it up for every call.  One
 // segment: CS, DS and SS hold kRoutineSegment; the four values lie at
 // kValueOffsets (AX, BX, CX, DX), routine_image at kRoutineOffset; SP stands
-// at kStackAtCall before the pushes, so the stack grows down from FFFFh.
+// at kStackAtCall before the pushes, so the first push writes at FFFEh.
+// The rest of the segment keeps what earlier calls left there, as memory does.
 inline constexpr std::uint16_t kRoutineSegment = 0x1000;
 inline constexpr std::array<std::uint16_t, 4> kValueOffsets = {0x0100, 0x0102, 0x0104, 0x0106};
 inline constexpr std::uint16_t kRoutineOffset = 0x0200;
