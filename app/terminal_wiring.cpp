@@ -1,6 +1,7 @@
 #include "app/terminal_wiring.h"
 
 #include "app/mausmenu.h"
+#include "console/failure.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "mouse/terminal_driver.h"
@@ -16,6 +17,7 @@ void ConnectProgram(terminal::Terminal& terminal) {
   console::AttachTerminal(terminal);
   mouse::AttachTerminalDriver(terminal);
   mouse::SetMouseDriver(mouse::TerminalMouseDriver);
+  mouse::SetRoutineFaultReport(console::ConsoleFailure);
   ResetProgramState();
 }
 

@@ -1,6 +1,7 @@
 // In-process kernels: one pass of the mouse test screen through the real
 // loop (decoder, mouse driver, screen model, presenter), the presenter alone,
-// the input decoder for keys and for mouse reports, PixelToCell.
+// the input decoder for keys and for mouse reports, PixelToCell, and one
+// CallMouseDriver through the call routine against the driver called directly.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -212,6 +213,49 @@ void BM_DecodeOldMouse(benchmark::State& state) {
   DecodeBytes(state, input);
 }
 BENCHMARK(BM_DecodeOldMouse);
+
+// The driver both calls below reach: function 3 with the left button down.
+void AnswerRead(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
+  if (ax != 3) return;
+  bx = 1;
+  cx = 320;
+  dx = 96;
+}
+
+// One CallMouseDriver for function 3: the call routine run on its core, with
+// interrupt 33h reaching the driver.
+void BM_CallMouseDriver(benchmark::State& state) {
+  mouse::BuildMouseRoutine();
+  mouse::SetMouseDriver(AnswerRead);
+  std::int16_t returned_bx = 0;
+  for (auto _ : state) {
+    std::int16_t ax = 3, bx = 0, cx = 0, dx = 0;
+    mouse::CallMouseDriver(ax, bx, cx, dx);
+    benchmark::DoNotOptimize(ax);
+    benchmark::DoNotOptimize(bx);
+    benchmark::DoNotOptimize(cx);
+    benchmark::DoNotOptimize(dx);
+    returned_bx = bx;
+  }
+  mouse::SetMouseDriver(nullptr);
+  if (returned_bx != 1) state.SkipWithError("the driver was not reached");
+}
+BENCHMARK(BM_CallMouseDriver);
+
+// The same driver called directly, through the same kind of holder.
+void BM_DirectDriverCall(benchmark::State& state) {
+  const mouse::MouseDriver driver = AnswerRead;
+  for (auto _ : state) {
+    std::int16_t ax = 3, bx = 0, cx = 0, dx = 0;
+    benchmark::DoNotOptimize(ax);
+    driver(ax, bx, cx, dx);
+    benchmark::DoNotOptimize(ax);
+    benchmark::DoNotOptimize(bx);
+    benchmark::DoNotOptimize(cx);
+    benchmark::DoNotOptimize(dx);
+  }
+}
+BENCHMARK(BM_DirectDriverCall);
 
 // PixelToCell over every x coordinate the driver reports.
 void BM_PixelToCell(benchmark::State& state) {

@@ -2,6 +2,8 @@
 // and the five mouse operations.
 #include "mouse/mouse_access.h"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +11,7 @@
 namespace mouse {
 
 std::string routine_image;
+RoutineCpu routine_cpu;
 
 namespace {
 
@@ -82,6 +85,22 @@ static_assert(TableIsWellFormed(), "MOUSE_ROUTINE_HEX must hold 57 items of 1-2 
 ReadingPosition reading_position;
 bool routine_built = false;
 MouseDriver mouse_driver;
+RoutineFaultReport routine_fault_report = nullptr;
+
+constexpr std::string_view kNotAllowedText = "Unzulaessiger Befehl im Mausaufruf an Position ";
+constexpr std::string_view kOutsideSegmentText =
+    "Unzulaessiger Speicherzugriff im Mausaufruf an Position ";
+constexpr std::string_view kStepLimitText = "Zu viele Befehle im Mausaufruf an Position ";
+
+std::int16_t Signed(std::uint16_t word) { return static_cast<std::int16_t>(word); }
+std::uint16_t Unsigned(std::int16_t value) { return static_cast<std::uint16_t>(value); }
+
+void ReportRoutineFault(StepEnd fault, std::uint16_t ip) {
+  char buffer[kFaultTextRoom];
+  const std::string_view report = RoutineFaultText(fault, ip, buffer);
+  if (routine_fault_report == nullptr) throw std::logic_error(std::string(report));
+  routine_fault_report(report);
+}
 
 }  // namespace
 
@@ -102,20 +121,76 @@ void BuildMouseRoutine() {
   routine_built = true;
 }
 
-// With no driver installed, or before the routine is built, nothing is called
-// and the four values stay as they are.  Otherwise the driver gets copies in
-// its registers and all four registers are written back, changed or not.
+void SetRoutineFaultReport(RoutineFaultReport report) { routine_fault_report = report; }
+
+// The registers of a caller in the middle of its work: 0 in the general
+// registers, BP included; ES on the caller's own segment.  The pushes are
+// the far call's: the four references, the return segment, the return offset.
+void EnterMouseRoutine(RoutineCpu& cpu, std::int16_t ax, std::int16_t bx, std::int16_t cx,
+                       std::int16_t dx) {
+  const std::array<std::int16_t, 4> values = {ax, bx, cx, dx};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    WriteWord(cpu, kValueOffsets[i], Unsigned(values[i]));
+  }
+  const std::uint16_t image_offset = kRoutineOffset;  // taken anew at every call
+  const std::size_t room = cpu.memory.size() - image_offset;
+  std::copy_n(routine_image.begin(), std::min(routine_image.size(), room),
+              cpu.memory.begin() + image_offset);
+  cpu.regs = {};
+  cpu.regs[kSP] = kStackAtCall;
+  cpu.sregs[kES] = kCallerSegment;
+  cpu.sregs[kCS] = cpu.sregs[kSS] = cpu.sregs[kDS] = kRoutineSegment;
+  cpu.segment = kRoutineSegment;
+  cpu.flags = kFlagsAtCall;
+  for (const std::uint16_t reference : kValueOffsets) PushWord(cpu, reference);
+  PushWord(cpu, kCallerSegment);
+  PushWord(cpu, kCallerReturnOffset);
+  cpu.exit_segment = kCallerSegment;
+  cpu.exit_offset = kCallerReturnOffset;
+  cpu.ip = image_offset;
+}
+
+void AnswerInterrupt(RoutineCpu& cpu, std::uint8_t vector) {
+  if (vector == kMouseInterrupt && mouse_driver) {
+    std::int16_t ax = Signed(cpu.regs[kAX]);
+    std::int16_t bx = Signed(cpu.regs[kBX]);
+    std::int16_t cx = Signed(cpu.regs[kCX]);
+    std::int16_t dx = Signed(cpu.regs[kDX]);
+    mouse_driver(ax, bx, cx, dx);
+    cpu.regs[kAX] = Unsigned(ax);
+    cpu.regs[kBX] = Unsigned(bx);
+    cpu.regs[kCX] = Unsigned(cx);
+    cpu.regs[kDX] = Unsigned(dx);
+  }
+  ReturnFromInterrupt(cpu);
+}
+
+std::string_view RoutineFaultText(StepEnd fault, std::uint16_t ip, char (&buffer)[kFaultTextRoom]) {
+  std::string_view text = kNotAllowedText;
+  if (fault == StepEnd::kOutsideSegment) text = kOutsideSegmentText;
+  if (fault == StepEnd::kStepLimit) text = kStepLimitText;
+  char* const end = std::copy(text.begin(), text.end(), buffer);
+  const unsigned position = static_cast<std::uint16_t>(ip - kRoutineOffset) + 1u;
+  const std::to_chars_result written = std::to_chars(end, buffer + kFaultTextRoom, position);
+  return {buffer, static_cast<std::size_t>(written.ptr - buffer)};
+}
+
+// The routine runs until its far return lands back here; interrupt 33h on
+// the way reaches the driver.  Only then are the four values read back.
 void CallMouseDriver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
-  if (!mouse_driver || routine_image.size() != kRoutineLength) return;
-  std::int16_t register_ax = ax;
-  std::int16_t register_bx = bx;
-  std::int16_t register_cx = cx;
-  std::int16_t register_dx = dx;
-  mouse_driver(register_ax, register_bx, register_cx, register_dx);
-  ax = register_ax;
-  bx = register_bx;
-  cx = register_cx;
-  dx = register_dx;
+  if (routine_image.size() != kRoutineLength) return;
+  EnterMouseRoutine(routine_cpu, ax, bx, cx, dx);
+  int steps_left = kRoutineStepLimit;
+  for (;;) {
+    const StepResult result = RunRoutine(routine_cpu, steps_left);
+    if (result.end == StepEnd::kReturned) break;
+    if (result.end != StepEnd::kInterrupt) return ReportRoutineFault(result.end, routine_cpu.ip);
+    AnswerInterrupt(routine_cpu, result.vector);
+  }
+  ax = Signed(ReadWord(routine_cpu, kValueOffsets[0]));
+  bx = Signed(ReadWord(routine_cpu, kValueOffsets[1]));
+  cx = Signed(ReadWord(routine_cpu, kValueOffsets[2]));
+  dx = Signed(ReadWord(routine_cpu, kValueOffsets[3]));
 }
 
 std::int16_t ResetMouse() {
