@@ -343,7 +343,7 @@ bool XTerminalRun::FindWindow(const std::string& title) {
       std::this_thread::sleep_for(kPollInterval);
     }
   }
-  Xdotool({"windowfocus", "--sync", window});
+  Xdotool({"windowfocus", window});
   const CommandResult geometry =
       RunCommand({"xdotool", "getwindowgeometry", "--shell", window}, {"DISPLAY=" + display_});
   std::istringstream lines(geometry.output);
