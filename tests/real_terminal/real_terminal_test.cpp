@@ -78,12 +78,12 @@ std::string EndBytesFault(const std::string& output) {
   return "";
 }
 
-class RealTerminal : public ::testing::TestWithParam<const TerminalKind*> {
+class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
  protected:
   void SetUp() override {
-    const std::string missing = MissingTool(*GetParam());
+    const std::string missing = MissingTool(GetParam());
     if (!missing.empty()) GTEST_SKIP() << missing << " not found: real-terminal tests skipped";
-    run_ = std::make_unique<XTerminalRun>(*GetParam(), Runs());
+    run_ = std::make_unique<XTerminalRun>(GetParam(), Runs());
     ASSERT_TRUE(run_->Started());
   }
   // How often the shell in the terminal runs the program.
@@ -117,12 +117,13 @@ class RealTerminal : public ::testing::TestWithParam<const TerminalKind*> {
   // After an end on a cleared screen: status 0, the settings as before, the
   // restoring bytes, and a shell that reads exactly what is typed, at row 1
   // in the terminal's own colours, while the pointer moves and clicks.
+  // (The end is known from the shell's record; what the program wrote last
+  // may reach the terminal a moment later.)
   void ExpectShellGetsTheTerminalBack(int run = 1) {
     ASSERT_TRUE(run_->WaitForEnd(run));
     EXPECT_EQ(run_->ExitStatus(run), 0);
     EXPECT_FALSE(run_->SettingsBefore(run).empty());
     EXPECT_EQ(run_->SettingsAfter(run), run_->SettingsBefore(run)) << "stty -g after vs. before";
-    EXPECT_EQ(EndBytesFault(run_->Output()), "");
 
     run_->MoveTo(20, 70);
     run_->Press(kLeft);
@@ -132,6 +133,8 @@ class RealTerminal : public ::testing::TestWithParam<const TerminalKind*> {
     ASSERT_TRUE(run_->WaitUntil(
         [](const Screen& screen) { return screen.Text(1, 1, 5) == "done "; },
         "the typed line echoed at row 1"));
+    // The echo came after the program's last byte, so the record holds all.
+    EXPECT_EQ(EndBytesFault(run_->Output()), "");
     const Screen screen = run_->Capture();
     for (int column = 1; column <= 4; ++column) {
       EXPECT_EQ(screen.At(1, column).fg, e2e::kDefaultColour) << "column " << column;
@@ -140,6 +143,12 @@ class RealTerminal : public ::testing::TestWithParam<const TerminalKind*> {
     run_->Key("Return");
     ASSERT_TRUE(run_->WaitForShellLine(run));
     EXPECT_EQ(Printable(run_->ShellLine(run)), "done") << "the pointer reached the shell";
+  }
+
+  void WaitForBlankScreen() {
+    ASSERT_TRUE(run_->WaitUntil(
+        [](const Screen& screen) { return screen.AllText() == e2e::ScreenText({}); },
+        "the cleared screen"));
   }
 
   // Points at "[ Beenden       ]" and clicks; the release comes after the
@@ -232,9 +241,9 @@ TEST_P(RealTerminal, BeendenEndsAndTheShellGetsTheTerminalBack) {
   ASSERT_NO_FATAL_FAILURE(PointInMenu(7, 12, kPointerOnBlue));
   run_->Press(kLeft);
   ASSERT_TRUE(run_->WaitForEnd());
-  // The release comes after the end, with reporting off: nothing is sent.
+  // The release may come after the end, with reporting off.
   run_->Release(kLeft);
-  EXPECT_EQ(run_->Capture().AllText(), e2e::ScreenText({}));
+  ASSERT_NO_FATAL_FAILURE(WaitForBlankScreen());
   ASSERT_NO_FATAL_FAILURE(ExpectShellGetsTheTerminalBack());
 }
 
@@ -245,9 +254,10 @@ TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShell) {
   run_->Press(kLeft);
   ASSERT_TRUE(run_->WaitForEnd());
   run_->Release(kLeft);
+  ASSERT_NO_FATAL_FAILURE(ExpectShellGetsTheTerminalBack());
+  // After the shell's echo every byte of the program has been shown.
   const Screen screen = run_->Capture();
   EXPECT_EQ(screen.Attr(7, 12), e2e::kWhiteOnBlack) << screen.Dump();
-  ASSERT_NO_FATAL_FAILURE(ExpectShellGetsTheTerminalBack());
 }
 
 // Fails today in rxvt-unicode: it names the released left button in motion
@@ -314,12 +324,12 @@ TEST_P(RealTerminalTwoRuns, DISABLED_MotionInTheNextRunChoosesNothing) {
   ASSERT_NO_FATAL_FAILURE(EndWithBeenden(2));
 }
 
-std::string TerminalName(const ::testing::TestParamInfo<const TerminalKind*>& param_info) {
-  return param_info.param->name;
+std::string TerminalName(const ::testing::TestParamInfo<TerminalKind>& param_info) {
+  return param_info.param.name;
 }
-INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal, ::testing::Values(&Xterm(), &Urxvt()),
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal, ::testing::Values(Xterm(), Urxvt()),
                          TerminalName);
-INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTwoRuns, ::testing::Values(&Xterm(), &Urxvt()),
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTwoRuns, ::testing::Values(Xterm(), Urxvt()),
                          TerminalName);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,8 @@ struct TerminalKind {
   std::vector<std::string> arguments;  // before the title and -e
   std::string title_option;            // "-T" or "-title"
 };
+
+inline void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
 
 const TerminalKind& Xterm();
 const TerminalKind& Urxvt();
