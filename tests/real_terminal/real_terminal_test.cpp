@@ -98,8 +98,7 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     run_->Key("x");
     ASSERT_TRUE(run_->WaitUntil(
         [](const Screen& screen) {
-          return ShowsMenuWithPointer(screen, e2e::kCentreRow, e2e::kCentreColumn,
-                                      kPointerOnBlack);
+          return ShowsMenuWithPointer(screen, e2e::kCentreRow, e2e::kCentreColumn, kPointerOnBlack);
         },
         "the menu with the pointer at the centre cell"));
   }
@@ -109,7 +108,9 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
   void PointInMenu(int row, int column, int pointer_attr) {
     run_->MoveTo(row, column);
     ASSERT_TRUE(run_->WaitUntil(
-        [&](const Screen& screen) { return ShowsMenuWithPointer(screen, row, column, pointer_attr); },
+        [&](const Screen& screen) {
+          return ShowsMenuWithPointer(screen, row, column, pointer_attr);
+        },
         "the menu with the pointer at row " + std::to_string(row) + ", column " +
             std::to_string(column) + ", nothing chosen"));
   }
@@ -130,9 +131,9 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     run_->Release(kLeft);
     run_->MoveTo(18, 60);
     run_->Type("done");
-    ASSERT_TRUE(run_->WaitUntil(
-        [](const Screen& screen) { return screen.Text(1, 1, 5) == "done "; },
-        "the typed line echoed at row 1"));
+    ASSERT_TRUE(
+        run_->WaitUntil([](const Screen& screen) { return screen.Text(1, 1, 5) == "done "; },
+                        "the typed line echoed at row 1"));
     // The echo came after the program's last byte, so the record holds all.
     EXPECT_EQ(EndBytesFault(run_->Output()), "");
     const Screen screen = run_->Capture();
@@ -175,7 +176,8 @@ TEST_P(RealTerminal, AClickAnswersAKeyLeadsBackAndEscEnds) {
   run_->Press(kLeft);
   ASSERT_TRUE(run_->WaitUntil(
       [](const Screen& screen) {
-        return screen.Row(1) == " Du hast Schlafen gewählt" && screen.Text(24, 12, 56) == e2e::kReturnBar;
+        return screen.Row(1) == " Du hast Schlafen gewählt" &&
+               screen.Text(24, 12, 56) == e2e::kReturnBar;
       },
       "the answer and the return bar"));
   run_->Release(kLeft);

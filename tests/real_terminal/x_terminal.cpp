@@ -174,9 +174,9 @@ int RunNumber() {
 // shell.sh in its own pseudo-terminal.  Its pid goes to script-pid: it
 // outlives a terminal that ends under it, and is ended on its own.
 std::string TerminalScript(const std::string& dir) {
-  return "echo $$ > " + ShellQuoted(dir + "/script-pid") + "\n" + "exec script -q -f -I " + ShellQuoted(dir + "/input") + " -O " +
-         ShellQuoted(dir + "/output") + " -c " + ShellQuoted("sh " + ShellQuoted(dir + "/shell.sh")) +
-         "\n";
+  return "echo $$ > " + ShellQuoted(dir + "/script-pid") + "\n" + "exec script -q -f -I " +
+         ShellQuoted(dir + "/input") + " -O " + ShellQuoted(dir + "/output") + " -c " +
+         ShellQuoted("sh " + ShellQuoted(dir + "/shell.sh")) + "\n";
 }
 
 // The shell around the program, which it runs `runs` times.  Files, each
@@ -184,10 +184,10 @@ std::string TerminalScript(const std::string& dir) {
 // status<n> (written after "after"), line<n> (what the shell read after
 // that end); program-errors collects the program's standard error.
 std::string ShellScript(const std::string& dir, int runs) {
-  return "d=" + ShellQuoted(dir) + "\n" +
+  return "d=" + ShellQuoted(dir) + "\n" + "runs=" + std::to_string(runs) + "\n" +
          "exec 2>\"$d/shell-errors\"\n"
          "n=1\n"
-         "while [ $n -le " + std::to_string(runs) + " ]; do\n"
+         "while [ $n -le $runs ]; do\n"
          "  stty -g > \"$d/before$n\"\n"
          "  sh -c 'echo $$ > \"$1/pid$3\"; exec \"$2\" 2>>\"$1/program-errors\"' sh \"$d\" " +
          ShellQuoted(MAUSMENU_BINARY) + " $n\n" +
@@ -213,17 +213,19 @@ std::string WithoutScriptHeader(std::string record) {
 
 const TerminalKind& Xterm() {
   static const TerminalKind kind{
-      "xterm", "xterm",
-      {"-geometry", "80x25+0+0", "-b", "0", "-fa", "DejaVu Sans Mono", "-fs", "10"}, "-T"};
+      "xterm",
+      "xterm",
+      {"-geometry", "80x25+0+0", "-b", "0", "-fa", "DejaVu Sans Mono", "-fs", "10"},
+      "-T"};
   return kind;
 }
 
 const TerminalKind& Urxvt() {
-  static const TerminalKind kind{"urxvt",
-                                 "urxvt",
-                                 {"-geometry", "80x25+0+0", "-b", "0", "+sb", "-fn",
-                                  "xft:DejaVu Sans Mono:pixelsize=13"},
-                                 "-title"};
+  static const TerminalKind kind{
+      "urxvt",
+      "urxvt",
+      {"-geometry", "80x25+0+0", "-b", "0", "+sb", "-fn", "xft:DejaVu Sans Mono:pixelsize=13"},
+      "-title"};
   return kind;
 }
 
@@ -276,10 +278,11 @@ void XTerminalRun::EndOrphanedProgram(int run) const {
 bool XTerminalRun::StartDisplay() {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return false;
-  xvfb_pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                     "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                    {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
-                    dir_ + "/xvfb.log", pipe_fds[1]);
+  xvfb_pid_ =
+      Spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"},
+            {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
+            dir_ + "/xvfb.log", pipe_fds[1]);
   ::close(pipe_fds[1]);
   std::string number;
   pollfd ready{pipe_fds[0], POLLIN, 0};
@@ -301,8 +304,8 @@ bool XTerminalRun::StartDisplay() {
 }
 
 bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
-  const std::string title = "mausmenu-rt-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(RunNumber());
+  const std::string title =
+      "mausmenu-rt-" + std::to_string(::getpid()) + "-" + std::to_string(RunNumber());
   std::vector<std::string> args = {kind.executable};
   args.insert(args.end(), kind.arguments.begin(), kind.arguments.end());
   args.insert(args.end(), {kind.title_option, title, "-e", "sh", dir_ + "/terminal.sh"});
@@ -331,8 +334,9 @@ bool XTerminalRun::FindWindow(const std::string& title) {
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   std::string window;
   while (window.empty()) {
-    const CommandResult found = RunCommand(
-        {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, {"DISPLAY=" + display_});
+    const CommandResult found =
+        RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+                   {"DISPLAY=" + display_});
     if (found.status == 0) window = found.output.substr(0, found.output.find('\n'));
     if (window.empty()) {
       if (std::chrono::steady_clock::now() >= deadline) {
@@ -372,8 +376,8 @@ bool XTerminalRun::FindWindow(const std::string& title) {
 // come; raw mode so that no byte is translated or echoed there.
 bool XTerminalRun::StartReplay() {
   replay_session_ = "replay" + std::to_string(RunNumber());
-  const std::string command = "stty raw -echo; exec tail -c +1 -F " +
-                              ShellQuoted(dir_ + "/output") + " 2>/dev/null";
+  const std::string command =
+      "stty raw -echo; exec tail -c +1 -F " + ShellQuoted(dir_ + "/output") + " 2>/dev/null";
   const CommandResult started =
       RunTmux({"start-server", ";", "set-option", "-g", "status", "off", ";", "new-session", "-d",
                "-s", replay_session_, "-x", std::to_string(e2e::kColumns), "-y",
@@ -405,12 +409,11 @@ void XTerminalRun::Key(std::string_view key_name) { Xdotool({"key", std::string(
 void XTerminalRun::Type(std::string_view text) { Xdotool({"type", std::string(text)}); }
 
 Screen XTerminalRun::Capture() const {
-  return Screen::Parse(
-      RunTmux({"capture-pane", "-p", "-e", "-N", "-t", replay_session_}).output);
+  return Screen::Parse(RunTmux({"capture-pane", "-p", "-e", "-N", "-t", replay_session_}).output);
 }
 
-::testing::AssertionResult XTerminalRun::WaitUntil(
-    const std::function<bool(const Screen&)>& holds, std::string_view what) const {
+::testing::AssertionResult XTerminalRun::WaitUntil(const std::function<bool(const Screen&)>& holds,
+                                                   std::string_view what) const {
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   Screen screen = Capture();
   while (!holds(screen)) {

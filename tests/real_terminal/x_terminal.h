@@ -35,8 +35,8 @@ using e2e::Screen;
 // A terminal and how to start it at 80x25 cells, no border, no scroll bar,
 // in a fixed font.
 struct TerminalKind {
-  std::string name;        // for test names: "xterm", "urxvt"
-  std::string executable;  // looked up on PATH
+  std::string name;                    // for test names: "xterm", "urxvt"
+  std::string executable;              // looked up on PATH
   std::vector<std::string> arguments;  // before the title and -e
   std::string title_option;            // "-T" or "-title"
 };
@@ -86,8 +86,8 @@ class XTerminalRun {
   std::string SettingsBefore(int run = 1) const;  // stty -g before the program
   std::string SettingsAfter(int run = 1) const;   // stty -g after it
   std::string ShellLine(int run = 1) const;       // the line the shell read after the end
-  std::string Output() const;  // every byte the terminal received, all runs
-  std::string Input() const;   // every byte the terminal sent, all runs
+  std::string Output() const;                     // every byte the terminal received, all runs
+  std::string Input() const;                      // every byte the terminal sent, all runs
 
  private:
   bool StartDisplay();
