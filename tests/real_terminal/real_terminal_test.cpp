@@ -250,7 +250,7 @@ TEST_P(RealTerminal, BeendenEndsAndTheShellGetsTheTerminalBack) {
 }
 
 // Fails today: the pointer's inverted cell stays in the shell after the end.
-TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShell) {
+TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShellAfterBeenden) {
   ASSERT_NO_FATAL_FAILURE(ReachMenu());
   ASSERT_NO_FATAL_FAILURE(PointInMenu(7, 12, kPointerOnBlue));
   run_->Press(kLeft);
@@ -260,6 +260,21 @@ TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShell) {
   // After the shell's echo every byte of the program has been shown.
   const Screen screen = run_->Capture();
   EXPECT_EQ(screen.Attr(7, 12), e2e::kWhiteOnBlack) << screen.Dump();
+}
+
+// Fails today: the pointer's inverted cell stays in the shell after the end.
+TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShellAfterEsc) {
+  ASSERT_NO_FATAL_FAILURE(ReachMenu());
+  ASSERT_NO_FATAL_FAILURE(PointInMenu(4, 12, kPointerOnBlue));
+  run_->Press(kLeft);
+  ASSERT_TRUE(run_->WaitUntil(
+      [](const Screen& screen) { return screen.Text(24, 12, 56) == e2e::kReturnBar; },
+      "the return bar"));
+  run_->Release(kLeft);
+  run_->Key("Escape");
+  ASSERT_NO_FATAL_FAILURE(ExpectShellGetsTheTerminalBack());
+  const Screen screen = run_->Capture();
+  EXPECT_EQ(screen.Attr(4, 12), e2e::kWhiteOnBlack) << screen.Dump();
 }
 
 // Fails today in rxvt-unicode: it names the released left button in motion
