@@ -55,6 +55,16 @@ run_fuzzers() {
   return $failed
 }
 
+# The real-terminal tests skip themselves when a tool is missing; say so here.
+note_missing_x_tools() {
+  local tool
+  for tool in Xvfb xdotool xterm urxvt script; do
+    command -v "$tool" >/dev/null ||
+      echo "$tool not found: real-terminal tests that need it are skipped" >&2
+  done
+}
+
+note_missing_x_tools
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAUSMENU_WERROR=ON -DMAUSMENU_TESTS=ON -DMAUSMENU_BENCH=ON
 tests/install_test.sh build
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -1,0 +1,472 @@
+#include "tests/real_terminal/x_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace real_terminal {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPollInterval = 30ms;
+// Generous: a loaded machine running the sanitizer build next door.
+constexpr auto kWaitLimit = 30s;
+
+struct CommandResult {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+std::vector<char*> Argv(std::vector<std::string>& strings) {
+  std::vector<char*> argv;
+  for (auto& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Runs `args` with `extra_env` added to this process's environment, no
+// shell in between, and waits for it.
+CommandResult RunCommand(std::vector<std::string> args,
+                         const std::vector<std::string>& extra_env = {}) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    ::dup2(pipe_fds[1], STDERR_FILENO);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    for (const auto& variable : extra_env) {
+      const std::size_t equals = variable.find('=');
+      const std::string name = variable.substr(0, equals);
+      if (equals + 1 == variable.size()) {
+        ::unsetenv(name.c_str());  // "NAME=": not set at all
+      } else {
+        ::setenv(name.c_str(), variable.c_str() + equals + 1, 1);
+      }
+    }
+    ::execvp(args[0].c_str(), Argv(args).data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  CommandResult result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child) result.status = status;
+  return result;
+}
+
+// Starts `args` with exactly the environment `env`, standard input from
+// /dev/null and standard output and error into `log`; `keep_fd` stays open
+// in the child.  Returns the pid, 0 on failure.
+pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& log,
+            int keep_fd = -1) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != keep_fd) ::close(fd);
+    }
+    std::vector<char*> envp = Argv(env);
+    ::execvpe(args[0].c_str(), Argv(args).data(), envp.data());
+    ::_exit(127);
+  }
+  return child > 0 ? child : 0;
+}
+
+// Whether `pid` runs (a zombie does not: with its parent gone nobody may
+// reap it).
+bool Running(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (pid <= 1 || !std::getline(file, line)) return false;
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= line.size()) return false;
+  const char state = line[name_end + 2];
+  return state != 'Z' && state != 'X';
+}
+
+// Waits up to `limit` for `pid` to end.
+bool WaitGone(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Running(pid)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Ends a process that is not our child: SIGTERM, then SIGKILL after 5 s.
+void EndProcess(pid_t pid) {
+  if (!Running(pid)) return;
+  ::kill(pid, SIGTERM);
+  if (!WaitGone(pid, 5s)) ::kill(pid, SIGKILL);
+}
+
+// Sends SIGTERM, waits up to 5 s, then SIGKILL; reaps the child.
+void EndChild(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  pid = 0;
+}
+
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string TmuxSocket() { return "mausmenu-rt-" + std::to_string(::getpid()); }
+
+CommandResult RunTmux(std::vector<std::string> args) {
+  args.insert(args.begin(), {"tmux", "-L", TmuxSocket(), "-f", "/dev/null"});
+  return RunCommand(std::move(args), {"TMUX="});
+}
+
+int RunNumber() {
+  static int next = 0;
+  return ++next;
+}
+
+// The script the terminal runs: `script` records both directions and runs
+// shell.sh in its own pseudo-terminal.  Its pid goes to script-pid: it
+// outlives a terminal that ends under it, and is ended on its own.
+std::string TerminalScript(const std::string& dir) {
+  return "echo $$ > " + ShellQuoted(dir + "/script-pid") + "\n" + "exec script -q -f -I " +
+         ShellQuoted(dir + "/input") + " -O " + ShellQuoted(dir + "/output") + " -c " +
+         ShellQuoted("sh " + ShellQuoted(dir + "/shell.sh")) + "\n";
+}
+
+// The shell around the program, which it runs `runs` times.  Files, each
+// with the run's number n: before<n>, after<n> (stty -g), pid<n>,
+// status<n> (written after "after"), line<n> (what the shell read after
+// that end); program-errors collects the program's standard error.
+std::string ShellScript(const std::string& dir, int runs) {
+  return "d=" + ShellQuoted(dir) + "\n" + "runs=" + std::to_string(runs) + "\n" +
+         "exec 2>\"$d/shell-errors\"\n"
+         "n=1\n"
+         "while [ $n -le $runs ]; do\n"
+         "  stty -g > \"$d/before$n\"\n"
+         "  sh -c 'echo $$ > \"$1/pid$3\"; exec \"$2\" 2>>\"$1/program-errors\"' sh \"$d\" " +
+         ShellQuoted(MAUSMENU_BINARY) + " $n\n" +
+         "  status=$?\n"
+         "  stty -g > \"$d/after$n\"\n"
+         "  echo $status > \"$d/status$n.new\"; mv \"$d/status$n.new\" \"$d/status$n\"\n"
+         "  IFS= read -r line || exit\n"
+         "  printf '%s' \"$line\" > \"$d/line$n.new\"; mv \"$d/line$n.new\" \"$d/line$n\"\n"
+         "  n=$((n + 1))\n"
+         "done\n";
+}
+
+// `script` begins both of its records with a line of its own.
+std::string WithoutScriptHeader(std::string record) {
+  if (record.starts_with("Script started on ")) {
+    const std::size_t line_end = record.find('\n');
+    record.erase(0, line_end == std::string::npos ? record.size() : line_end + 1);
+  }
+  return record;
+}
+
+}  // namespace
+
+const TerminalKind& Xterm() {
+  static const TerminalKind kind{
+      "xterm",
+      "xterm",
+      {"-geometry", "80x25+0+0", "-b", "0", "-fa", "DejaVu Sans Mono", "-fs", "10"},
+      "-T"};
+  return kind;
+}
+
+const TerminalKind& Urxvt() {
+  static const TerminalKind kind{
+      "urxvt",
+      "urxvt",
+      {"-geometry", "80x25+0+0", "-b", "0", "+sb", "-fn", "xft:DejaVu Sans Mono:pixelsize=13"},
+      "-title"};
+  return kind;
+}
+
+std::string MissingTool(const TerminalKind& kind) {
+  for (const std::string& tool : {std::string("Xvfb"), std::string("xdotool"),
+                                  std::string("script"), std::string("tmux"), kind.executable}) {
+    if (!OnPath(tool)) return tool;
+  }
+  return "";
+}
+
+XTerminalRun::XTerminalRun(const TerminalKind& kind, int runs) : runs_(runs) {
+  char dir_template[] = "/tmp/mausmenu-rt-XXXXXX";
+  if (::mkdtemp(dir_template) == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed";
+    return;
+  }
+  dir_ = dir_template;
+  std::filesystem::create_directory(dir_ + "/home");
+  std::ofstream(dir_ + "/terminal.sh") << TerminalScript(dir_);
+  std::ofstream(dir_ + "/shell.sh") << ShellScript(dir_, runs);
+  started_ = StartDisplay() && StartTerminal(kind) && StartReplay();
+}
+
+XTerminalRun::~XTerminalRun() {
+  if (!replay_session_.empty()) RunTmux({"kill-session", "-t", replay_session_});
+  EndChild(terminal_pid_);
+  EndProcess(std::atoi(Record("script-pid").c_str()));
+  for (int run = 1; run <= runs_; ++run) EndOrphanedProgram(run);
+  EndChild(xvfb_pid_);
+  const std::string errors = Record("program-errors");
+  if (!errors.empty()) ADD_FAILURE() << "the program wrote to standard error:\n" << errors;
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+}
+
+// The program ends by itself once `script`, its terminal, has gone; one
+// that still runs 5 s later is reported and killed.
+void XTerminalRun::EndOrphanedProgram(int run) const {
+  const int pid = std::atoi(Record("pid" + std::to_string(run)).c_str());
+  if (WaitGone(pid, 5s)) return;
+  ADD_FAILURE() << "the program (pid " << pid << ") still runs 5 s after its terminal ended";
+  ::kill(pid, SIGKILL);
+}
+
+// Xvfb writes the display number it took to the -displayfd pipe once it
+// accepts clients.
+bool XTerminalRun::StartDisplay() {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return false;
+  xvfb_pid_ =
+      Spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"},
+            {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
+            dir_ + "/xvfb.log", pipe_fds[1]);
+  ::close(pipe_fds[1]);
+  std::string number;
+  pollfd ready{pipe_fds[0], POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[16];
+    const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    ADD_FAILURE() << "Xvfb gave no display number; its log:\n" << Record("xvfb.log");
+    return false;
+  }
+  display_ = ":" + number.substr(0, number.find('\n'));
+  return true;
+}
+
+bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
+  const std::string title =
+      "mausmenu-rt-" + std::to_string(::getpid()) + "-" + std::to_string(RunNumber());
+  std::vector<std::string> args = {kind.executable};
+  args.insert(args.end(), kind.arguments.begin(), kind.arguments.end());
+  args.insert(args.end(), {kind.title_option, title, "-e", "sh", dir_ + "/terminal.sh"});
+  std::vector<std::string> env = {
+      "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+      "HOME=" + dir_ + "/home", "SHELL=/bin/sh", "LANG=C.UTF-8", "DISPLAY=" + display_};
+  // The sanitizer build's settings reach the program.
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view text(*variable);
+    if (text.starts_with("ASAN_OPTIONS=") || text.starts_with("UBSAN_OPTIONS=") ||
+        text.starts_with("LSAN_OPTIONS=")) {
+      env.emplace_back(text);
+    }
+  }
+  terminal_pid_ = Spawn(args, env, dir_ + "/terminal.log");
+  if (terminal_pid_ == 0) {
+    ADD_FAILURE() << "could not start " << kind.executable;
+    return false;
+  }
+  return FindWindow(title);
+}
+
+// Waits for the terminal's window, gives it the keyboard and measures its
+// cells.  With no window manager the window stands where -geometry put it.
+bool XTerminalRun::FindWindow(const std::string& title) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  std::string window;
+  while (window.empty()) {
+    const CommandResult found =
+        RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+                   {"DISPLAY=" + display_});
+    if (found.status == 0) window = found.output.substr(0, found.output.find('\n'));
+    if (window.empty()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "no terminal window appeared; the terminal's log:\n"
+                      << Record("terminal.log");
+        return false;
+      }
+      std::this_thread::sleep_for(kPollInterval);
+    }
+  }
+  Xdotool({"windowfocus", window});
+  const CommandResult geometry =
+      RunCommand({"xdotool", "getwindowgeometry", "--shell", window}, {"DISPLAY=" + display_});
+  std::istringstream lines(geometry.output);
+  int width = 0, height = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals);
+    const int value = std::atoi(line.c_str() + equals + 1);
+    if (key == "X") window_x_ = value;
+    if (key == "Y") window_y_ = value;
+    if (key == "WIDTH") width = value;
+    if (key == "HEIGHT") height = value;
+  }
+  if (width <= 0 || height <= 0 || width % e2e::kColumns != 0 || height % e2e::kRows != 0) {
+    ADD_FAILURE() << "the window is not 80x25 cells of a whole number of pixels: "
+                  << geometry.output;
+    return false;
+  }
+  cell_width_ = width / e2e::kColumns;
+  cell_height_ = height / e2e::kRows;
+  return true;
+}
+
+// A detached 80x25 tmux pane shows the terminal's received bytes as they
+// come; raw mode so that no byte is translated or echoed there.
+bool XTerminalRun::StartReplay() {
+  replay_session_ = "replay" + std::to_string(RunNumber());
+  const std::string command =
+      "stty raw -echo; exec tail -c +1 -F " + ShellQuoted(dir_ + "/output") + " 2>/dev/null";
+  const CommandResult started =
+      RunTmux({"start-server", ";", "set-option", "-g", "status", "off", ";", "new-session", "-d",
+               "-s", replay_session_, "-x", std::to_string(e2e::kColumns), "-y",
+               std::to_string(e2e::kRows), command});
+  if (started.status != 0) {
+    ADD_FAILURE() << "tmux new-session failed: " << started.output;
+    replay_session_.clear();
+    return false;
+  }
+  return true;
+}
+
+void XTerminalRun::Xdotool(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> args = {"xdotool"};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  const CommandResult done = RunCommand(args, {"DISPLAY=" + display_});
+  if (done.status != 0) ADD_FAILURE() << "xdotool failed: " << done.output;
+}
+
+void XTerminalRun::MoveTo(int row, int column) {
+  const int x = window_x_ + (column - 1) * cell_width_ + cell_width_ / 2;
+  const int y = window_y_ + (row - 1) * cell_height_ + cell_height_ / 2;
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+}
+
+void XTerminalRun::Press(int button) { Xdotool({"mousedown", std::to_string(button)}); }
+void XTerminalRun::Release(int button) { Xdotool({"mouseup", std::to_string(button)}); }
+void XTerminalRun::Key(std::string_view key_name) { Xdotool({"key", std::string(key_name)}); }
+void XTerminalRun::Type(std::string_view text) { Xdotool({"type", std::string(text)}); }
+
+Screen XTerminalRun::Capture() const {
+  return Screen::Parse(RunTmux({"capture-pane", "-p", "-e", "-N", "-t", replay_session_}).output);
+}
+
+::testing::AssertionResult XTerminalRun::WaitUntil(const std::function<bool(const Screen&)>& holds,
+                                                   std::string_view what) const {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  Screen screen = Capture();
+  while (!holds(screen)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return ::testing::AssertionFailure()
+             << "gave up waiting for " << what << "; the screen shows:\n"
+             << screen.Dump() << "the terminal sent: \"" << e2e::Printable(Input()) << "\"";
+    }
+    std::this_thread::sleep_for(kPollInterval);
+    screen = Capture();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult XTerminalRun::WaitForRecord(std::string_view name,
+                                                       std::string_view what) const {
+  return WaitUntil([&](const Screen&) { return HasRecord(name); }, what);
+}
+
+::testing::AssertionResult XTerminalRun::WaitForEnd(int run) const {
+  return WaitForRecord("status" + std::to_string(run), "the program to end");
+}
+
+::testing::AssertionResult XTerminalRun::WaitForShellLine(int run) const {
+  return WaitForRecord("line" + std::to_string(run), "the shell to read its line");
+}
+
+int XTerminalRun::ExitStatus(int run) const {
+  const std::string status = Record("status" + std::to_string(run));
+  return status.empty() ? -1 : std::atoi(status.c_str());
+}
+
+std::string XTerminalRun::SettingsBefore(int run) const {
+  return Record("before" + std::to_string(run));
+}
+std::string XTerminalRun::SettingsAfter(int run) const {
+  return Record("after" + std::to_string(run));
+}
+std::string XTerminalRun::ShellLine(int run) const { return Record("line" + std::to_string(run)); }
+std::string XTerminalRun::Output() const { return WithoutScriptHeader(Record("output")); }
+std::string XTerminalRun::Input() const { return WithoutScriptHeader(Record("input")); }
+
+std::string XTerminalRun::Record(std::string_view name) const {
+  if (dir_.empty()) return "";
+  std::ifstream file(dir_ + "/" + std::string(name), std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool XTerminalRun::HasRecord(std::string_view name) const {
+  struct stat info;
+  return !dir_.empty() && ::stat((dir_ + "/" + std::string(name)).c_str(), &info) == 0;
+}
+
+}  // namespace real_terminal
