@@ -15,7 +15,7 @@ namespace {
 
 using e2e::kPointerOnBlack;
 using e2e::kPointerOnBlue;
-using e2e::Printable;
+using test_support::Escaped;
 
 constexpr std::string_view kReportingOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
@@ -58,7 +58,7 @@ std::string EndBytesFault(const std::string& output) {
   const std::size_t on = output.rfind("\x1b[?1000h");
   if (on == std::string::npos) return "mouse reporting was never switched on";
   if (output.find(kReportingOff, on) == std::string::npos) {
-    return "no \"" + Printable(kReportingOff) + "\" after reporting was switched on";
+    return "no \"" + Escaped(kReportingOff) + "\" after reporting was switched on";
   }
   const std::size_t hidden = output.rfind("\x1b[?25l");
   const std::size_t shown = output.rfind("\x1b[?25h");
@@ -73,7 +73,7 @@ std::string EndBytesFault(const std::string& output) {
     if (end < output.size() && output[end] == 'm') last_sgr = output.substr(at, end + 1 - at);
   }
   if (last_sgr != "\x1b[0m" && last_sgr != "\x1b[m") {
-    return "the last colour sequence is \"" + Printable(last_sgr) + "\", not a reset";
+    return "the last colour sequence is \"" + Escaped(last_sgr) + "\", not a reset";
   }
   return "";
 }
@@ -143,7 +143,7 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     }
     run_->Key("Return");
     ASSERT_TRUE(run_->WaitForShellLine(run));
-    EXPECT_EQ(Printable(run_->ShellLine(run)), "done") << "the pointer reached the shell";
+    EXPECT_EQ(Escaped(run_->ShellLine(run)), "done") << "the pointer reached the shell";
   }
 
   void WaitForBlankScreen() {

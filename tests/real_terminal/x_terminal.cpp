@@ -1,5 +1,7 @@
 #include "tests/real_terminal/x_terminal.h"
 
+#include "tests/real_terminal/processes.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,139 +26,6 @@ using namespace std::chrono_literals;
 constexpr auto kPollInterval = 30ms;
 // Generous: a loaded machine running the sanitizer build next door.
 constexpr auto kWaitLimit = 30s;
-
-struct CommandResult {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-std::vector<char*> Argv(std::vector<std::string>& strings) {
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// Runs `args` with `extra_env` added to this process's environment, no
-// shell in between, and waits for it.
-CommandResult RunCommand(std::vector<std::string> args,
-                         const std::vector<std::string>& extra_env = {}) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_fds[1], STDOUT_FILENO);
-    ::dup2(pipe_fds[1], STDERR_FILENO);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    for (const auto& variable : extra_env) {
-      const std::size_t equals = variable.find('=');
-      const std::string name = variable.substr(0, equals);
-      if (equals + 1 == variable.size()) {
-        ::unsetenv(name.c_str());  // "NAME=": not set at all
-      } else {
-        ::setenv(name.c_str(), variable.c_str() + equals + 1, 1);
-      }
-    }
-    ::execvp(args[0].c_str(), Argv(args).data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  CommandResult result;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child) result.status = status;
-  return result;
-}
-
-// Starts `args` with exactly the environment `env`, standard input from
-// /dev/null and standard output and error into `log`; `keep_fd` stays open
-// in the child.  Returns the pid, 0 on failure.
-pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& log,
-            int keep_fd = -1) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setpgid(0, 0);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    for (int fd = 3; fd < 256; ++fd) {
-      if (fd != keep_fd) ::close(fd);
-    }
-    std::vector<char*> envp = Argv(env);
-    ::execvpe(args[0].c_str(), Argv(args).data(), envp.data());
-    ::_exit(127);
-  }
-  return child > 0 ? child : 0;
-}
-
-// Whether `pid` runs (a zombie does not: with its parent gone nobody may
-// reap it).
-bool Running(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (pid <= 1 || !std::getline(file, line)) return false;
-  const std::size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos || name_end + 2 >= line.size()) return false;
-  const char state = line[name_end + 2];
-  return state != 'Z' && state != 'X';
-}
-
-// Waits up to `limit` for `pid` to end.
-bool WaitGone(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (Running(pid)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-// Ends a process that is not our child: SIGTERM, then SIGKILL after 5 s.
-void EndProcess(pid_t pid) {
-  if (!Running(pid)) return;
-  ::kill(pid, SIGTERM);
-  if (!WaitGone(pid, 5s)) ::kill(pid, SIGKILL);
-}
-
-// Sends SIGTERM, waits up to 5 s, then SIGKILL; reaps the child.
-void EndChild(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  pid = 0;
-}
-
-bool OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string TmuxSocket() { return "mausmenu-rt-" + std::to_string(::getpid()); }
 
@@ -420,7 +289,7 @@ Screen XTerminalRun::Capture() const {
     if (std::chrono::steady_clock::now() >= deadline) {
       return ::testing::AssertionFailure()
              << "gave up waiting for " << what << "; the screen shows:\n"
-             << screen.Dump() << "the terminal sent: \"" << e2e::Printable(Input()) << "\"";
+             << screen.Dump() << "the terminal sent: \"" << test_support::Escaped(Input()) << "\"";
     }
     std::this_thread::sleep_for(kPollInterval);
     screen = Capture();
