@@ -23,12 +23,14 @@ void CheckState(const mouse::TerminalDriverState& state) {
 
 }  // namespace
 
-// The first byte picks the introducer: even ESC [ <, odd ESC [ M.
+// The first byte picks the introducer: even ESC [ <, odd ESC [ M.  The
+// three bytes after an ESC [ M are its own whatever they are, so three
+// blanks finish one the fields leave open before the well-formed report.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   std::string stream = (data[0] & 1) == 0 ? "\x1b[<" : "\x1b[M";
   stream.append(reinterpret_cast<const char*>(data + 1), size - 1);
-  stream += "\x1b[<0;7;9M";
+  stream += "   \x1b[<0;7;9M";
 
   terminal::InputDecoder decoder;
   std::vector<terminal::InputEvent> events;

@@ -90,20 +90,30 @@ bool TerminalCanReportMouse(bool has_terminal, const char* term) {
 }
 
 // Press: that button down.  Release: that button up; one that names no button
-// (the old encoding's) all up.  Motion: with no button held all up, with one
-// held that one down, seen pressed or not.  Every report moves the pointer to
-// its cell: column c, row r (from 1) is (8 * (c - 1), 8 * (r - 1)); the
-// decoder has clamped them to the screen already.
+// (the old encoding's, or button 3) all up.  Motion naming no button: all up.
+// Motion naming a button only moves the pointer, held or not: terminals name
+// there the last button pressed or released (rxvt-unicode), or one whose
+// release came while reporting was off (xterm), so it never sets one down.
+// Every report moves the pointer to its cell: column c, row r (from 1) is
+// (8 * (c - 1), 8 * (r - 1)); the decoder has clamped them to the screen.
 void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& report) {
   if (!state.reporting) return;
   using Kind = terminal::MouseReport::Kind;
   const bool names_none = !report.names_button || report.button == kNone;
-  if (report.kind == Kind::kPress) {
-    SetButton(state, report.button, true);
-  } else if (names_none) {
-    SetAllButtons(state, false);
-  } else {
-    SetButton(state, report.button, report.kind == Kind::kMotion);
+  switch (report.kind) {
+    case Kind::kPress:
+      SetButton(state, report.button, true);
+      break;
+    case Kind::kRelease:
+      if (names_none) {
+        SetAllButtons(state, false);
+      } else {
+        SetButton(state, report.button, false);
+      }
+      break;
+    case Kind::kMotion:
+      if (names_none) SetAllButtons(state, false);
+      break;
   }
   state.x = 8 * (report.column - 1);
   state.y = 8 * (report.row - 1);

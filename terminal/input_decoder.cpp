@@ -41,13 +41,18 @@ void InputDecoder::Feed(std::string_view bytes, std::int64_t now_ms,
 }
 
 void InputDecoder::Expire(std::int64_t now_ms, std::vector<InputEvent>& out) {
-  if (state_ == State::kGround || now_ms < last_byte_ms_ + kEscTimeoutMs) return;
+  if (!SettlesByTime() || now_ms < last_byte_ms_ + kEscTimeoutMs) return;
   Settle(out);
 }
 
 std::optional<std::int64_t> InputDecoder::Deadline() const {
-  if (state_ == State::kGround) return std::nullopt;
+  if (!SettlesByTime()) return std::nullopt;
   return last_byte_ms_ + kEscTimeoutMs;
+}
+
+// ESC, ESC O and ESC [ alone: a key of their own if nothing follows in time.
+bool InputDecoder::SettlesByTime() const {
+  return state_ == State::kEsc || (state_ == State::kSequence && pending_.size() == 2);
 }
 
 void InputDecoder::FeedGround(unsigned char byte, std::vector<InputEvent>& out) {
@@ -133,14 +138,30 @@ void InputDecoder::FinishSequence(std::vector<InputEvent>& out) {
     Reset();
     return;
   }
-  if (final_byte == 'R' && expect_cursor_report_) {
+  if (final_byte == 'R' && HasCursorReportShape(params)) {
+    FinishCursorReportShape(params, out);
+    return;
+  }
+  EmitPendingKey(CsiKeyText(params, final_byte), out);
+}
+
+// Pending: ESC [ r ; c R.  While an answer is awaited a valid one is the
+// answer; otherwise it is a key only in the form F3 with a modifier takes,
+// and dropped in any other, so that a late answer never acts as a key.
+void InputDecoder::FinishCursorReportShape(std::string_view params,
+                                           std::vector<InputEvent>& out) {
+  if (expect_cursor_report_) {
     if (const auto report = CursorPositionReport(params)) {
       out.emplace_back(*report);
       Reset();
       return;
     }
   }
-  EmitPendingKey(CsiKeyText(params, final_byte), out);
+  if (IsModifiedF3(params)) {
+    EmitPendingKey(CsiKeyText(params, 'R'), out);
+  } else {
+    Reset();
+  }
 }
 
 // Pending: ESC [ [ (the Linux console's F1-F5 are ESC [ [ A ... E).
@@ -154,12 +175,9 @@ void InputDecoder::FeedBracket(unsigned char byte, std::vector<InputEvent>& out)
 }
 
 // Pending: ESC [ M and fewer than three bytes of b, x, y (each value + 32).
+// The three bytes are the report's whatever they are: a malformed report is
+// dropped with all three, so that none of them becomes a key.
 void InputDecoder::FeedOldMouse(unsigned char byte, std::vector<InputEvent>& out) {
-  if (byte < 0x20) {
-    Reset();
-    if (byte == kEsc) FeedGround(byte, out);
-    return;
-  }
   pending_ += static_cast<char>(byte);
   if (pending_.size() < 6) return;
   const auto byte_at = [this](std::size_t i) { return static_cast<unsigned char>(pending_[i]); };

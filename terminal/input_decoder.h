@@ -16,23 +16,31 @@
 namespace terminal {
 
 // Splits one byte stream into events.  A sequence that arrives in several
-// pieces is still one event.  Feed never settles anything by time: an
-// unfinished sequence waits until more bytes finish it, or until Expire
-// settles it once 25 ms have passed since its last byte:
+// pieces is still one event, however long the pauses between them.  Feed
+// never settles anything by time.  Only ESC, ESC O and ESC [ with nothing
+// after them are settled by time, by Expire once 25 ms have passed since
+// their last byte:
 //   ESC            -> Esc ("\x1b")
 //   ESC O, ESC [   -> Alt+O ("\0\x18"), Alt+[ ("\0\x1a")
+// A sequence that has gone further (a parameter byte, the '<' of a mouse
+// report, the M of an old-style one, ESC [ [, a UTF-8 lead byte) waits for its
+// final byte, so a report split over a slow link still arrives whole and its
+// tail never becomes keys.  A byte that cannot continue the pending sequence
+// (ESC, another control byte, a byte of 80h or more inside ESC [ / ESC O)
+// settles it at once, and is then decoded anew:
 //   a mouse report -> nothing (dropped)
 //   anything else  -> a key with empty text (an incomplete UTF-8 character,
 //                     an unfinished key sequence)
-// A byte that cannot continue the pending sequence (ESC, another control
-// byte, a byte of 80h or more inside ESC [ / ESC O) settles it the same way,
-// and is then decoded anew; so ESC ESC is Esc followed by a new ESC, and a
-// well-formed report after garbage still decodes.  Inside the three bytes of
-// an old-style mouse report a byte below 20h makes the report malformed: it
-// is dropped with that byte, except that an ESC starts anew.
+// so ESC ESC is Esc followed by a new ESC, and a well-formed report after
+// garbage still decodes.  The exception is an old-style mouse report: the
+// three bytes after ESC [ M are its own whatever they are, and one with a
+// byte below 20h among them is dropped with all three.
 // ESC followed by a byte that is neither ESC, O nor [ is Alt with that key:
 // a letter or 1-9 0 - = gives its PC code, any other byte (a control byte,
 // DEL, a UTF-8 character) a key with empty text.
+// ESC [ r ; c R (digits, either field empty or long) is a CursorReport while
+// one is expected and it is valid; otherwise it is a key only as F3 with a
+// modifier (r = 1, c from 2 to 16), and dropped in any other form.
 // Malformed sequences and wheel reports produce no event.  Memory is bounded:
 // an unfinished sequence never holds more than kMaxPendingBytes; a longer one
 // is dropped whole, up to and including its final byte.
@@ -44,17 +52,23 @@ class InputDecoder {
   // Decodes `bytes`, received at `now_ms`, appending finished events to `out`.
   void Feed(std::string_view bytes, std::int64_t now_ms, std::vector<InputEvent>& out);
 
-  // Settles an unfinished sequence whose 25 ms have run out at `now_ms`
-  // (now_ms >= Deadline()); does nothing before that.
-  // Callers call it after a read that found no new bytes.
+  // Settles a pending ESC, ESC O or ESC [ whose 25 ms have run out at
+  // `now_ms` (now_ms >= Deadline()); does nothing before that, nor to any
+  // other unfinished sequence.  Callers call it after a read that found no
+  // new bytes.
   void Expire(std::int64_t now_ms, std::vector<InputEvent>& out);
 
-  // When an unfinished sequence is waiting (or an over-long one is being
-  // skipped): the time at which Expire settles it.
+  // While ESC, ESC O or ESC [ is pending alone: the time at which Expire
+  // settles it.  None otherwise: nothing pending, or a sequence that waits
+  // for its final byte however long it takes.
   std::optional<std::int64_t> Deadline() const;
 
-  // While set, ESC [ r ; c R (both 1-5 digits, not 0) is a CursorReport;
-  // otherwise it is a key (ESC [ 1 ; m R is F3 with a modifier).
+  // The switch for "an answer to ESC [ 6 n is awaited", for whoever asks for
+  // the cursor position (the end's drain, a question at the start).  While
+  // set, ESC [ r ; c R with both r and c of 1-5 digits and not 0 is a
+  // CursorReport; otherwise, and for an invalid one, the rule for ESC [ r ; c R
+  // above applies.  It may be switched at any time; it takes effect for the
+  // sequences finished after that.
   void ExpectCursorReport(bool expect) { expect_cursor_report_ = expect; }
 
   // The bytes of an unfinished sequence, if any.
@@ -82,11 +96,13 @@ class InputDecoder {
   void FeedSkipping(unsigned char byte, std::vector<InputEvent>& out);
   void StartUtf8(unsigned char lead, std::vector<InputEvent>& out);
   void FinishSequence(std::vector<InputEvent>& out);
+  void FinishCursorReportShape(std::string_view params, std::vector<InputEvent>& out);
   void FinishUtf8(std::vector<InputEvent>& out);
   void Restart(unsigned char byte, std::vector<InputEvent>& out);
   void Settle(std::vector<InputEvent>& out);
   void EmitPendingKey(std::string text, std::vector<InputEvent>& out);
   void Reset();
+  bool SettlesByTime() const;
 
   std::string pending_;
   State state_ = State::kGround;

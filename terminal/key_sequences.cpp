@@ -205,6 +205,14 @@ std::string CsiKeyText(std::string_view params, char final_byte) {
   return LetterKeyText(fields, final_byte);
 }
 
+bool IsModifiedF3(std::string_view params) {
+  constexpr int kLowestModifier = 2;   // Shift
+  constexpr int kHighestModifier = 16;  // Shift, Alt, Ctrl and Meta
+  const Fields fields = ParseFields(params);
+  return fields.ok && fields.count == 2 && fields.values[0] == 1 &&
+         fields.values[1] >= kLowestModifier && fields.values[1] <= kHighestModifier;
+}
+
 std::string LinuxConsoleKeyText(unsigned char byte) {
   const auto key = KeyFor(LINUX_CONSOLE_KEYS, &LetterKey::final_byte, static_cast<char>(byte));
   return NamedKeyText(key, Fields::kNoField);

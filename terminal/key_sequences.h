@@ -25,6 +25,11 @@ std::string Ss3KeyText(std::string_view params, char final_byte);
 // report: ESC [ n ~ and ESC [ n ; m ~, ESC [ X and ESC [ 1 ; m X, ESC [ Z.
 std::string CsiKeyText(std::string_view params, char final_byte);
 
+// Whether ESC [ params R is F3 with a modifier as a key sends it: params
+// "1;m" with m from 2 to 16 (1 + Shift 1, Alt 2, Ctrl 4, Meta 8).  Only
+// these are keys among the sequences shaped like a cursor position report.
+bool IsModifiedF3(std::string_view params);
+
 // ESC [ [ byte: the Linux console's F1-F5 are ESC [ [ A ... E.
 std::string LinuxConsoleKeyText(unsigned char byte);
 

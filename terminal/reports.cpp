@@ -41,6 +41,7 @@ std::optional<MouseReport> SgrMouseReport(std::string_view fields_text, char fin
 }
 
 std::optional<MouseReport> OldMouseReport(unsigned char b_byte, unsigned char x, unsigned char y) {
+  if (b_byte < kOldStyleOffset || x < kOldStyleOffset || y < kOldStyleOffset) return std::nullopt;
   const int b = b_byte - kOldStyleOffset;
   auto report = MouseCell(b, x - kOldStyleOffset, y - kOldStyleOffset);
   if (!report) return std::nullopt;
@@ -61,6 +62,18 @@ std::optional<CursorReport> CursorPositionReport(std::string_view params) {
     return std::nullopt;
   }
   return CursorReport{fields.values[0], fields.values[1]};
+}
+
+bool HasCursorReportShape(std::string_view params) {
+  int separators = 0;
+  for (const char ch : params) {
+    if (ch == ';') {
+      ++separators;
+    } else if (ch < '0' || ch > '9') {
+      return false;
+    }
+  }
+  return separators == 1;
 }
 
 }  // namespace terminal

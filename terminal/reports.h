@@ -16,14 +16,18 @@ namespace terminal {
 // field of six digits or more, a column or row of 0, another final byte).
 std::optional<MouseReport> SgrMouseReport(std::string_view fields, char final_byte);
 
-// Old style: ESC [ M b x y, each value + 32; the three bytes, each 20h or
-// more.  b + 32 is motion; otherwise button 3 is a release that names no
-// button, any other a press.  None for a wheel or extra-button report, or a
-// column or row of 0.
+// Old style: ESC [ M b x y, each value + 32; the three bytes.  b + 32 is
+// motion; otherwise button 3 is a release that names no button, any other a
+// press.  None for a wheel or extra-button report, a column or row of 0, or
+// a byte below 20h among the three (malformed).
 std::optional<MouseReport> OldMouseReport(unsigned char b, unsigned char x, unsigned char y);
 
 // ESC [ r ; c R with both r and c of 1-5 digits and not 0; `params` is
 // "r;c".  None otherwise.
 std::optional<CursorReport> CursorPositionReport(std::string_view params);
+
+// Whether ESC [ params R has the shape of a cursor position report, valid or
+// not: digits, one ';', digits (either side may be empty or over-long).
+bool HasCursorReportShape(std::string_view params);
 
 }  // namespace terminal

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/terminal_wiring.h"
 #include "terminal/cell_grid.h"
@@ -73,9 +74,13 @@ TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
       {"L-R", {Kind::kRelease, Button::kLeft, true, 11, 6}, "--R", 80, 40},
       {"LMR", {Kind::kRelease, Button::kNone, false, 2, 3}, "---", 8, 16},
       {"LMR", {Kind::kMotion, Button::kNone, true, 40, 12}, "---", 312, 88},
-      {"---", {Kind::kMotion, Button::kRight, true, 5, 5}, "--R", 32, 32},
-      {"-M-", {Kind::kMotion, Button::kLeft, true, 5, 5}, "LM-", 32, 32},
+      {"LMR", {Kind::kRelease, Button::kNone, true, 4, 4}, "---", 24, 24},
+      // Motion naming a button only moves the pointer: terminals name the
+      // last button pressed or released there, held or not.
+      {"---", {Kind::kMotion, Button::kRight, true, 5, 5}, "---", 32, 32},
+      {"-M-", {Kind::kMotion, Button::kLeft, true, 5, 5}, "-M-", 32, 32},
       {"L--", {Kind::kMotion, Button::kLeft, true, 6, 5}, "L--", 40, 32},
+      {"L-R", {Kind::kMotion, Button::kMiddle, true, 7, 5}, "L-R", 48, 32},
   };
   for (const ReportCase& c : cases) {
     TerminalDriverState state = FoundState();
@@ -84,6 +89,52 @@ TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
     EXPECT_EQ(Buttons(state), c.after) << c;
     EXPECT_EQ(state.x, c.x) << c;
     EXPECT_EQ(state.y, c.y) << c;
+  }
+}
+
+// Reports in the order terminals send them; the buttons after each.
+TEST(ApplyMouseReportTest, ButtonsChangeOnlyWithPressesAndReleases) {
+  struct Step {
+    terminal::MouseReport report;
+    std::string after;
+  };
+  struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Sequence sequences[] = {
+      // rxvt-unicode names the button last pressed or released in motion.
+      {"rxvt-unicode after a left click",
+       {{{Kind::kPress, Button::kLeft, true, 5, 5}, "L--"},
+        {{Kind::kRelease, Button::kLeft, true, 5, 5}, "---"},
+        {{Kind::kMotion, Button::kLeft, true, 6, 5}, "---"},
+        {{Kind::kMotion, Button::kLeft, true, 7, 5}, "---"}}},
+      {"rxvt-unicode after a right click",
+       {{{Kind::kPress, Button::kRight, true, 5, 5}, "--R"},
+        {{Kind::kRelease, Button::kRight, true, 5, 5}, "---"},
+        {{Kind::kMotion, Button::kRight, true, 6, 5}, "---"}}},
+      // xterm remembers a button whose release came while reporting was off.
+      {"xterm in the run after an end on a press",
+       {{{Kind::kMotion, Button::kLeft, true, 6, 5}, "---"},
+        {{Kind::kPress, Button::kLeft, true, 6, 5}, "L--"},
+        {{Kind::kMotion, Button::kLeft, true, 7, 5}, "L--"},
+        {{Kind::kRelease, Button::kLeft, true, 7, 5}, "---"},
+        {{Kind::kMotion, Button::kNone, true, 8, 5}, "---"}}},
+      {"a drag with both buttons",
+       {{{Kind::kPress, Button::kLeft, true, 5, 5}, "L--"},
+        {{Kind::kPress, Button::kRight, true, 5, 5}, "L-R"},
+        {{Kind::kMotion, Button::kLeft, true, 6, 5}, "L-R"},
+        {{Kind::kRelease, Button::kLeft, true, 6, 5}, "--R"},
+        {{Kind::kMotion, Button::kRight, true, 7, 5}, "--R"},
+        {{Kind::kMotion, Button::kNone, true, 8, 5}, "---"}}},
+  };
+  for (const Sequence& sequence : sequences) {
+    TerminalDriverState state = FoundState();
+    for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+      const Step& step = sequence.steps[i];
+      ApplyMouseReport(state, step.report);
+      EXPECT_EQ(Buttons(state), step.after) << sequence.name << ", report " << i + 1;
+    }
   }
 }
 

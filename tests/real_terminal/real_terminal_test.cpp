@@ -277,9 +277,9 @@ TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShellAfterEsc) {
   EXPECT_EQ(screen.Attr(4, 12), e2e::kWhiteOnBlack) << screen.Dump();
 }
 
-// Fails today in rxvt-unicode: it names the released left button in motion
-// reports (ESC [ < 32 ; ...), and the driver takes that motion as a press.
-TEST_P(RealTerminal, DISABLED_MotionAfterAClickChoosesNothing) {
+// rxvt-unicode names the released left button in motion reports
+// (ESC [ < 32 ; ...): that motion is no press.
+TEST_P(RealTerminal, MotionAfterAClickChoosesNothing) {
   ASSERT_NO_FATAL_FAILURE(ReachMenu());
   ASSERT_NO_FATAL_FAILURE(PointInMenu(12, 40, kPointerOnBlack));
   run_->Press(kLeft);  // outside the entries: nothing is chosen
@@ -291,9 +291,9 @@ TEST_P(RealTerminal, DISABLED_MotionAfterAClickChoosesNothing) {
   ASSERT_NO_FATAL_FAILURE(EndWithBeenden(1));
 }
 
-// Fails today in rxvt-unicode: motion after the click that opened the test
-// screen names the released left button, and the screen shows it as -1.
-TEST_P(RealTerminal, DISABLED_TheTestScreenShowsAReleasedButtonAsUp) {
+// In rxvt-unicode motion after the click that opened the test screen names
+// the released left button: the screen still shows it as up.
+TEST_P(RealTerminal, TheTestScreenShowsAReleasedButtonAsUp) {
   ASSERT_NO_FATAL_FAILURE(ReachMenu());
   ASSERT_NO_FATAL_FAILURE(PointInMenu(6, 10, kPointerOnBlue));
   run_->Press(kLeft);
@@ -323,11 +323,10 @@ class RealTerminalTwoRuns : public RealTerminal {
   int Runs() const override { return 2; }
 };
 
-// Fails today: a run that ends on the press of "Beenden" leaves the release
-// to a terminal with reporting off; xterm then names the left button in the
-// next run's motion reports (as rxvt-unicode always does), and the driver
-// takes that motion as a press.
-TEST_P(RealTerminalTwoRuns, DISABLED_MotionInTheNextRunChoosesNothing) {
+// A run that ends on the press of "Beenden" leaves the release to a terminal
+// with reporting off; xterm then names the left button in the next run's
+// motion reports (as rxvt-unicode always does): that motion is no press.
+TEST_P(RealTerminalTwoRuns, MotionInTheNextRunChoosesNothing) {
   ASSERT_NO_FATAL_FAILURE(ReachMenu());
   ASSERT_NO_FATAL_FAILURE(PointInMenu(7, 12, kPointerOnBlue));
   run_->Press(kLeft);

@@ -1,62 +1,21 @@
-// Decoding of terminal input bytes into keys, mouse reports and cursor reports.
+// Decoding of terminal input bytes into keys and mouse reports, and the
+// bounds on what the decoder holds.
 #include "terminal/input_decoder.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/escaped.h"
-
-#include <cstdio>
-#include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "tests/support/escaped.h"
+#include "tests/terminal/decoder_events.h"
+
 namespace terminal {
-
-using test_support::Escaped;
-
-void PrintTo(const KeyEvent& key, std::ostream* out) {
-  *out << "Key(\"" << Escaped(key.text) << "\" raw \"" << Escaped(key.raw) << "\")";
-}
-
-void PrintTo(const MouseReport& report, std::ostream* out) {
-  static const char* const KIND_NAMES[] = {"press", "release", "motion"};
-  *out << "Mouse(" << KIND_NAMES[static_cast<int>(report.kind)] << " button "
-       << static_cast<int>(report.button) << (report.names_button ? "" : " (none named)") << " at "
-       << report.column << "," << report.row << ")";
-}
-
-void PrintTo(const CursorReport& report, std::ostream* out) {
-  *out << "Cursor(" << report.row << ";" << report.column << ")";
-}
-
 namespace {
 
-using Events = std::vector<InputEvent>;
-using Kind = MouseReport::Kind;
-
-std::string Ext(int code) { return std::string{'\0', static_cast<char>(code)}; }
-
-InputEvent Key(std::string text, std::string raw) {
-  return KeyEvent{std::move(text), std::move(raw)};
-}
-
-InputEvent Mouse(Kind kind, int button, int column, int row, bool names_button = true) {
-  return MouseReport{kind, static_cast<Button>(button), names_button, column, row};
-}
-
-// The events of `pieces` fed one after another, 1 ms apart, without Expire.
-Events Decode(const std::vector<std::string>& pieces, InputDecoder& decoder) {
-  Events events;
-  std::int64_t now = 1000;
-  for (const std::string& piece : pieces) decoder.Feed(piece, now++, events);
-  return events;
-}
-
-Events Decode(const std::string& bytes) {
-  InputDecoder decoder;
-  return Decode({bytes}, decoder);
-}
+using namespace std::string_literals;
+using namespace decoder_test;
+using test_support::Escaped;
 
 // A complete sequence and the one key it is; raw is always the input.
 struct KeyCase {
@@ -120,7 +79,7 @@ const std::vector<KeyCase>& KeyCases() {
       {"\x1b[1;4A", ""}, {"\x1b[1;6A", ""}, {"\x1b[5;8~", ""}, {"\x1b[99~", ""}, {"\x1b[E", ""},
       {"\x1b[2;A", ""}, {"\x1b[[F", ""}, {"\x1bOx", ""}, {"\x1b[?1;2c", ""}, {"\x1b!", ""},
       {"\x1b\x7f", ""}, {"\x1b\r", ""}, {"\x1b\xc3\xa4", ""}, {"\x1b[1;5R", Ext(96)},
-      {"\x1b[12;40R", ""},
+      {"\x1b[1;4R", ""},
   };
   return cases;
 }
@@ -162,80 +121,6 @@ TEST(InputDecoderKeys, MixedStreamKeepsOrderAndRawBytes) {
             (Events{Key("a", "a"), Key("b", "b"), Key(Ext(72), "\x1b[A"), Key("\x84", "\xc3\xa4"),
                     Key(Ext(45), "\x1bx"), Mouse(Kind::kPress, 0, 2, 3), Key("c", "c")}));
 }
-
-// Input that leaves a sequence unfinished: what Feed gives at once, and what
-// Expire adds once the time has run out.
-struct SettleCase {
-  std::string input;
-  Events fed;
-  Events expired;
-};
-
-TEST(InputDecoderTimeout, UnfinishedSequencesSettleOnlyOnExpire) {
-  const std::vector<SettleCase> cases = {
-      {"\x1b", {}, {Key("\x1b", "\x1b")}},
-      {"\x1bO", {}, {Key(Ext(24), "\x1bO")}},
-      {"\x1b[", {}, {Key(Ext(26), "\x1b[")}},
-      {"\x1b\x1b", {Key("\x1b", "\x1b")}, {Key("\x1b", "\x1b")}},
-      {"\x1b[\x1b", {Key(Ext(26), "\x1b[")}, {Key("\x1b", "\x1b")}},
-      {"\x1b[1;", {}, {Key("", "\x1b[1;")}},
-      {"\x1b[[", {}, {Key("", "\x1b[[")}},
-      {"\xc3", {}, {Key("", "\xc3")}},
-      {"\x1b\xe2\x82", {}, {Key("", "\x1b\xe2\x82")}},
-      {"\x1b[<0;1", {}, {}},
-      {"\x1b[M!", {}, {}},
-  };
-  for (const SettleCase& c : cases) {
-    SCOPED_TRACE("input \"" + Escaped(c.input) + "\"");
-    InputDecoder decoder;
-    Events events;
-    decoder.Feed(c.input, 100, events);
-    EXPECT_EQ(events, c.fed);
-    ASSERT_EQ(decoder.Deadline(), std::optional<std::int64_t>(125));
-    events.clear();
-    decoder.Expire(124, events);
-    EXPECT_EQ(events, Events{});
-    decoder.Expire(125, events);
-    EXPECT_EQ(events, c.expired);
-    EXPECT_EQ(decoder.Pending(), "");
-    EXPECT_EQ(decoder.Deadline(), std::nullopt);
-  }
-}
-
-TEST(InputDecoderTimeout, EscInsideASequenceSettlesItAndStartsAnew) {
-  EXPECT_EQ(Decode("\x1b\x1bOP"), (Events{Key("\x1b", "\x1b"), Key(Ext(59), "\x1bOP")}));
-  EXPECT_EQ(Decode("\x1bO\x1bOP"), (Events{Key(Ext(24), "\x1bO"), Key(Ext(59), "\x1bOP")}));
-  EXPECT_EQ(Decode("\x1b[15\x1b[A"), (Events{Key("", "\x1b[15"), Key(Ext(72), "\x1b[A")}));
-  EXPECT_EQ(Decode("\x1b[<0;1\x1b[A"), (Events{Key(Ext(72), "\x1b[A")}));
-}
-
-TEST(InputDecoderTimeout, DeadlineCountsFromTheLastByteAndFeedIgnoresTime) {
-  InputDecoder decoder;
-  Events events;
-  decoder.Feed("\x1b", 100, events);
-  EXPECT_EQ(decoder.Pending(), "\x1b");
-  decoder.Feed("O", 120, events);
-  EXPECT_EQ(decoder.Deadline(), std::optional<std::int64_t>(145));
-  decoder.Expire(130, events);
-  // Even long after the deadline, a byte that arrives before Expire finishes it.
-  decoder.Feed("P", 5000, events);
-  EXPECT_EQ(events, (Events{Key(Ext(59), "\x1bOP")}));
-}
-
-TEST(InputDecoderTimeout, AltOAfterTimeoutThenPIsTwoKeys) {
-  InputDecoder decoder;
-  Events events;
-  decoder.Feed("\x1bO", 100, events);
-  decoder.Expire(200, events);
-  decoder.Feed("P", 201, events);
-  EXPECT_EQ(events, (Events{Key(Ext(24), "\x1bO"), Key("P", "P")}));
-}
-
-// A complete sequence and the events it is.
-struct MouseCase {
-  std::string input;
-  Events events;
-};
 
 std::string OldMouse(int b, int column, int row) {
   return std::string("\x1b[M") + static_cast<char>(b + 32) + static_cast<char>(column + 32) +
@@ -285,9 +170,10 @@ const std::vector<MouseCase>& MouseCases() {
       {OldMouse(0, 81, 26), {Mouse(Kind::kPress, 0, 80, 25)}},
       {OldMouse(0, 0, 5), {}},
       {OldMouse(0, 5, 0), {}},
-      // A byte below 20h makes it malformed; the report and that byte are dropped.
-      {"\x1b[M \x01", {}},
+      // A byte below 20h makes it malformed; it is dropped with all three.
+      {"\x1b[M \x01!", {}},
       {"\x1b[M  \x0d", {}},
+      {"\x1b[M\x00!!"s, {}},
   };
   return cases;
 }
@@ -301,11 +187,22 @@ TEST(InputDecoderMouse, ReportsDecodeOrAreDroppedWhole) {
   }
 }
 
+// The three bytes after ESC [ M are the report's, whatever they are: none of
+// them becomes a key or starts a sequence.
+TEST(InputDecoderMouse, OldStyleReportWithAControlByteIsDroppedWithAllThree) {
+  for (const std::string& report :
+       {"\x1b[M\x01!!"s, "\x1b[M!\x00!"s, "\x1b[M!!\x1f"s, "\x1b[M\x1b[A"s, "\x1b[M \r!"s,
+        "\x1b[M!\x1b!"s}) {
+    SCOPED_TRACE("input \"" + Escaped(report) + "\"");
+    EXPECT_EQ(Decode(report + "a"), (Events{Key("a", "a")}));
+  }
+}
+
 TEST(InputDecoderMouse, WellFormedReportAfterGarbageStillDecodes) {
   const std::string report = "\x1b[<0;12;5M";
   const std::vector<std::string> garbage = {
-      "\x1b", "\x1bO", "\x1b[", "\x1b[<", "\x1b[<0;1", "\x1b[<0;0;0M", "\x1b[M", "\x1b[M!",
-      "\x1b[M!!", "\x1b[1;", "\x1b[[", "\xc3", "\xf0\x9f\x98", "\x1b\xc3",
+      "\x1b", "\x1bO", "\x1b[", "\x1b[<", "\x1b[<0;1", "\x1b[<0;0;0M", "\x1b[M\x01!!",
+      "\x1b[M!\x1b!", "\x1b[M!!\x00"s, "\x1b[1;", "\x1b[[", "\xc3", "\xf0\x9f\x98", "\x1b\xc3",
       "\x1b[" + std::string(100, '1'), "\x1b[<" + std::string(100, ';'),
   };
   for (const std::string& prefix : garbage) {
@@ -339,29 +236,6 @@ TEST(InputDecoderSplit, EverySequenceSplitAtEveryPositionIsStillOneEvent) {
   }
 }
 
-TEST(InputDecoderCursorReport, OnlyWhenExpectedAndValid) {
-  const std::vector<MouseCase> expected_cases = {
-      {"\x1b[12;40R", {CursorReport{12, 40}}},
-      {"\x1b[1;5R", {CursorReport{1, 5}}},
-      {"\x1b[25;99999R", {CursorReport{25, 99999}}},
-      {"\x1b[0;5R", {Key("", "\x1b[0;5R")}},
-      {"\x1b[1;0R", {Key("", "\x1b[1;0R")}},
-      {"\x1b[12R", {Key("", "\x1b[12R")}},
-      {"\x1b[123456;1R", {Key("", "\x1b[123456;1R")}},
-      {"\x1b[<0;2;3M", {Mouse(Kind::kPress, 0, 2, 3)}},
-  };
-  for (const MouseCase& c : expected_cases) {
-    SCOPED_TRACE("input \"" + Escaped(c.input) + "\"");
-    InputDecoder decoder;
-    decoder.ExpectCursorReport(true);
-    EXPECT_EQ(Decode({c.input}, decoder), c.events);
-  }
-  InputDecoder decoder;
-  decoder.ExpectCursorReport(true);
-  decoder.ExpectCursorReport(false);
-  EXPECT_EQ(Decode({"\x1b[1;5R"}, decoder), (Events{Key(Ext(96), "\x1b[1;5R")}));
-}
-
 TEST(InputDecoderBounds, OverLongSequenceIsDroppedWholeWithBoundedMemory) {
   InputDecoder decoder;
   Events events;
@@ -382,15 +256,17 @@ TEST(InputDecoderBounds, LongestSequenceIsKeptOneLongerIsSkipped) {
   EXPECT_EQ(Decode("\x1b[" + std::string(30, ';') + "~b"), (Events{Key("b", "b")}));
 }
 
-TEST(InputDecoderBounds, SkippingEndsOnExpire) {
+TEST(InputDecoderBounds, SkippingEndsOnlyAtTheFinalByte) {
   InputDecoder decoder;
   Events events;
-  decoder.Feed("\x1b[" + std::string(100, '1'), 0, events);
+  decoder.Feed("\x1b[<" + std::string(100, '1'), 0, events);
   EXPECT_EQ(decoder.Pending(), "");
-  ASSERT_EQ(decoder.Deadline(), std::optional<std::int64_t>(25));
-  decoder.Expire(25, events);
-  decoder.Feed("1", 30, events);
-  EXPECT_EQ(events, (Events{Key("1", "1")}));
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  decoder.Expire(1000, events);
+  decoder.Feed(";1", 1030, events);
+  EXPECT_EQ(events, Events{});
+  decoder.Feed("Mb", 1031, events);
+  EXPECT_EQ(events, (Events{Key("b", "b")}));
 }
 
 }  // namespace

@@ -158,6 +158,18 @@ Events FeedByteByByte(std::string_view stream) {
                                        << Describe(expected) << "\n  got " << Describe(events);
 }
 
+// The three bytes after ESC [ M are the report's whatever they are, so
+// garbage that stops among them takes the start of what follows: such
+// garbage is given its missing bytes.
+std::string Finished(std::string garbage) {
+  InputDecoder decoder;
+  Events events;
+  decoder.Feed(garbage, 0, events);
+  const std::string& pending = decoder.Pending();
+  if (pending.starts_with("\x1b[M")) garbage.append(6 - pending.size(), '!');
+  return garbage;
+}
+
 constexpr int kStreams = 100'000;
 
 TEST(AHostileStream, EndsInTheWellformedReportOrKeyThatFollowsGarbage) {
@@ -165,7 +177,7 @@ TEST(AHostileStream, EndsInTheWellformedReportOrKeyThatFollowsGarbage) {
   int failures = 0;
   for (int i = 0; i < kStreams && failures < 5; ++i) {
     const Wellformed tail = maker.Between(0, 2) == 0 ? maker.Key() : maker.Report();
-    const std::string stream = maker.Garbage(maker.Between(0, 8)) + tail.bytes;
+    const std::string stream = Finished(maker.Garbage(maker.Between(0, 8))) + tail.bytes;
     const Events whole = FeedWhole(stream);
     if (!EndsWith(whole, tail.event, stream)) {
       ADD_FAILURE() << EndsWith(whole, tail.event, stream).message();
@@ -201,7 +213,7 @@ TEST(AHostileStream, DecodesAlikeWhereverItIsSplit) {
 TEST(AHostileStream, SettlesALoneEscAfterGarbageWhenItsTimeRunsOut) {
   StreamMaker maker(99);
   for (int i = 0; i < 10'000; ++i) {
-    const std::string stream = maker.Garbage(maker.Between(0, 6)) + "\x1b";
+    const std::string stream = Finished(maker.Garbage(maker.Between(0, 6))) + "\x1b";
     InputDecoder decoder;
     Events events;
     decoder.Feed(stream, 0, events);
