@@ -227,7 +227,8 @@ void InputDecoder::Restart(unsigned char byte, std::vector<InputEvent>& out) {
   FeedGround(byte, out);
 }
 
-// Ends the pending sequence as if its time had run out.
+// Ends the pending sequence unfinished: a lone ESC, ESC O or ESC [ whose
+// time has run out, or any sequence a byte cannot continue.
 void InputDecoder::Settle(std::vector<InputEvent>& out) {
   switch (state_) {
     case State::kEsc:

@@ -21,8 +21,9 @@ std::string AltKeyText(unsigned char byte);
 // ESC O params final (SS3): the cursor keys and F1-F4, params "" or "1;m".
 std::string Ss3KeyText(std::string_view params, char final_byte);
 
-// ESC [ params final (CSI), neither a mouse report nor an expected cursor
-// report: ESC [ n ~ and ESC [ n ; m ~, ESC [ X and ESC [ 1 ; m X, ESC [ Z.
+// ESC [ params final (CSI), no mouse report, and with final R no cursor
+// report (only IsModifiedF3 forms come here as keys): ESC [ n ~ and
+// ESC [ n ; m ~, ESC [ X and ESC [ 1 ; m X, ESC [ Z.
 std::string CsiKeyText(std::string_view params, char final_byte);
 
 // Whether ESC [ params R is F3 with a modifier as a key sends it: params
