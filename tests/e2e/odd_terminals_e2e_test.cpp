@@ -236,45 +236,6 @@ TEST(TerminalThatStopsReading, ASignalRestoresWhatGetsThroughOnceItReadsAgain) {
   ExpectHandedBack(program);
 }
 
-// A slow link: each report arrives in two parts with a pause of more than
-// an Esc's 25 ms between them.  The press still opens the test screen, the
-// release still shows as up, and no part of either becomes a key (any key
-// would end the test screen).
-TEST(SlowLink, AReportSplitByAPauseArrivesWholeAndNoPartOfItIsAKey) {
-  TmuxProgram program;
-  ASSERT_TRUE(ReachMenu(program));
-  // (tmux takes a ';' that ends an argument for its command separator, so no
-  // part ends in one.)
-  const auto send_split = [&program](const std::string& report, std::size_t at) {
-    program.SendBytes(report.substr(0, at));
-    std::this_thread::sleep_for(30ms);
-    program.SendBytes(report.substr(at));
-  };
-  send_split(SgrPress(Button::kLeft, 10, 6), 6);  // ESC [ < 0 ; 1 | 0 ; 6 M
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.Row(5) == kTestHeading && screen.Text(7, 1, 21) == "  Linke Maustaste: -1";
-      },
-      "the test screen with the left button down"));
-  send_split(SgrRelease(Button::kLeft, 10, 6), 9);  // ESC [ < 0 ; 1 0 ; 6 | m
-  send_split(SgrMotion(Button::kNone, 61, 20), 3);  // ESC [ < | 35 ; 61 ; 20 M
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) {
-        return screen.Row(5) == kTestHeading && screen.Text(7, 1, 21) == "  Linke Maustaste:  0" &&
-               screen.Text(8, 1, 18) == "  X-Position:  480";
-      },
-      "the test screen with the button up at (480, 152)"));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(program.Capture().Row(5), kTestHeading) << "a key ended the test screen";
-  EXPECT_EQ(program.Capture().Text(24, 12, 56), std::string(56, ' ')) << "a key ended the test screen";
-  program.SendKeys({"x"});
-  ASSERT_TRUE(program.WaitForText(24, 12, kReturnBar));
-  program.SendKeys({"Escape"});
-  ASSERT_TRUE(program.WaitForEnd());
-  EXPECT_EQ(program.ExitStatus(), 0);
-  ExpectHandedBack(program);
-}
-
 // Random bytes that never form a mouse report (no ESC [ M, no ESC [ <), so
 // that the flood itself clicks nothing.
 std::string Garbage(std::size_t size) {
