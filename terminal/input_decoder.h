@@ -24,8 +24,8 @@ namespace terminal {
 //   ESC O, ESC [   -> Alt+O ("\0\x18"), Alt+[ ("\0\x1a")
 // A sequence that has gone further (a parameter byte, the '<' of a mouse
 // report, the M of an old-style one, ESC [ [, a UTF-8 lead byte) waits for its
-// final byte, so a report split over a slow link still arrives whole and its
-// tail never becomes keys.  A byte that cannot continue the pending sequence
+// final byte (a UTF-8 character for its last one), so a report split over a
+// slow link still arrives whole and its tail never becomes keys.  A byte that cannot continue the pending sequence
 // (ESC, another control byte, a byte of 80h or more inside ESC [ / ESC O)
 // settles it at once, and is then decoded anew:
 //   a mouse report -> nothing (dropped)
