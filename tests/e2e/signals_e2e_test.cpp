@@ -15,6 +15,9 @@ namespace {
 struct SignalCase {
   std::string name;
   int signal;
+  // valgrind keeps SIGSTKFLT and SIGRTMAX for itself: they never reach the
+  // program under it.
+  bool passes_wrapper = true;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
@@ -22,6 +25,7 @@ void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 class SignalAtTheMenu : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalAtTheMenu, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
+  if (UnderWrapper() && !GetParam().passes_wrapper) GTEST_SKIP() << "the wrapper keeps the signal";
   TmuxProgram program;
   ASSERT_TRUE(ReachMenu(program));
   ASSERT_EQ(MouseModes(program), kReportingOn);
@@ -54,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(FromOutside, SignalAtTheMenu,
                                            SignalCase{"SIGTRAP", SIGTRAP},
                                            SignalCase{"SIGIO", SIGIO},
                                            SignalCase{"SIGPWR", SIGPWR},
-                                           SignalCase{"SIGSTKFLT", SIGSTKFLT},
+                                           SignalCase{"SIGSTKFLT", SIGSTKFLT, false},
                                            SignalCase{"SIGRTMIN", SIGRTMIN},
-                                           SignalCase{"SIGRTMAX", SIGRTMAX}),
+                                           SignalCase{"SIGRTMAX", SIGRTMAX, false}),
                          [](const auto& param_info) { return param_info.param.name; });
 
 struct CrashCase {
