@@ -89,7 +89,8 @@ void Display::UpdateEndPicture() {
   std::optional<int> pointer;
   Cell own{};
   const int cells_shown = presenter_.rows * kColumns;
-  if (!small_window_ && cells_ != nullptr && pointer_ && *pointer_ >= 0 && *pointer_ < cells_shown) {
+  const bool drawn = pointer_ && *pointer_ >= 0 && *pointer_ < cells_shown;
+  if (!small_window_ && cells_ != nullptr && drawn) {
     pointer = pointer_;
     own = (*cells_)[static_cast<std::size_t>(*pointer_)];
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "terminal/cell_grid.h"
 #include "terminal/control_sequences.h"
@@ -49,7 +50,9 @@ class Display {
   // next present.
   EndPicture ShownEndPicture() const { return {pointer_cell_bytes_, notice_shown_}; }
   // `changed` is called after a present whenever ShownEndPicture changed.
-  void OnEndPictureChange(std::function<void()> changed) { end_picture_changed_ = std::move(changed); }
+  void OnEndPictureChange(std::function<void()> changed) {
+    end_picture_changed_ = std::move(changed);
+  }
 
  private:
   void UpdateEndPicture();

@@ -73,7 +73,9 @@ template <typename Act>
 void ForEachHandledSignal(Act act) {
   for (const int signal_number : kEndingSignals) act(signal_number, true);
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) act(signal_number, true);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    act(signal_number, true);
+  }
 #endif
   for (const int signal_number : kRequestSignals) act(signal_number, false);
 }
