@@ -5,6 +5,8 @@ namespace {
 
 // Colours reset, cursor shown: what every way out leaves behind.
 constexpr std::string_view kColorsResetCursorShown = "\x1b[0m\x1b[?25h";
+// The whole row the cursor is on erased.
+constexpr std::string_view kEraseLine = "\x1b[2K";
 
 void AppendNumber(std::string& out, int number) {
   char digits[12];
@@ -26,10 +28,17 @@ void AppendCursorMove(std::string& out, int row, int column) {
   out += 'H';
 }
 
-std::string RestoreBytes(bool mouse_reporting, std::optional<CursorPlace> cursor) {
+std::string RestoreBytes(bool mouse_reporting, const EndPicture& picture,
+                         std::optional<CursorPlace> cursor) {
   std::string bytes;
   if (mouse_reporting) bytes += kMouseReportingOff;
-  if (cursor) AppendCursorMove(bytes, cursor->row, cursor->column);
+  bytes += picture.pointer_cell;
+  if (picture.notice) {
+    AppendCursorMove(bytes, 1, 1);
+    bytes += kEraseLine;
+  } else if (cursor) {
+    AppendCursorMove(bytes, cursor->row, cursor->column);
+  }
   bytes += kColorsResetCursorShown;
   return bytes;
 }

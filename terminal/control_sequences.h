@@ -28,11 +28,25 @@ struct CursorPlace {
   int column = 1;
 };
 
-// The restore: mouse reporting off (when it is on), the cursor moved to
-// `cursor` (when given), colours reset, cursor shown:
-//   [kMouseReportingOff] [ESC [ row ; column H] ESC [ 0 m ESC [ ? 25 h
+// What the restore puts right on the screen besides the modes.
+struct EndPicture {
+  // Draws the cell under the pointer, as the terminal shows it inverted, in
+  // its own colours: ESC [ row ; column H, colours, glyph.  Empty when no
+  // pointer is shown.
+  std::string_view pointer_cell;
+  // The small-window notice stands on row 1, in the default colours (nothing
+  // changes them while it stands).
+  bool notice = false;
+};
+
+// The restore: mouse reporting off (when it is on), the pointer's cell in its
+// own colours, the cursor placed, colours reset, cursor shown:
+//   [kMouseReportingOff] [pointer_cell] [ESC [ row ; column H] ESC [ 0 m ESC [ ? 25 h
+// With the notice standing it is erased and the cursor left at the start of
+// its row instead of at `cursor`:  ... ESC [ 1 ; 1 H ESC [ 2 K ESC [ 0 m ...
 // The normal end, the terminal going away and the signal handlers all send
 // these bytes.
-std::string RestoreBytes(bool mouse_reporting, std::optional<CursorPlace> cursor);
+std::string RestoreBytes(bool mouse_reporting, const EndPicture& picture,
+                         std::optional<CursorPlace> cursor);
 
 }  // namespace terminal

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "terminal/control_sequences.h"
+#include "terminal/glyphs.h"
 
 namespace terminal {
 namespace {
@@ -51,6 +52,7 @@ void Display::RepaintAll() {
   small_window_ = IsSmall(size);
   presenter_.rows = RowsToSend(size);
   out_ += kEraseAll;
+  end_picture_stale_ = true;
   presenter_.shown_valid = false;
   presenter_.cursor_index = -1;
   presenter_.sgr.reset();
@@ -68,13 +70,44 @@ bool Display::Present() {
       PresentFrame(*cells_, pointer_, color_mode_, presenter_, out_);
       presented_version_ = *version_;
       pointer_changed_ = false;
+      end_picture_stale_ = true;
     }
   }
   if (!out_.empty()) {
     port_.Write(out_);
     out_.clear();
   }
+  if (end_picture_stale_) UpdateEndPicture();
   return changed;
+}
+
+// The pointer's cell as the frame just presented drew it (none over the
+// notice, or on a row the terminal does not have); its bytes:
+//   ESC [ row ; column H  ESC [ 0 m  ColorSequence(own cell)  glyph
+void Display::UpdateEndPicture() {
+  end_picture_stale_ = false;
+  std::optional<int> pointer;
+  Cell own{};
+  const int cells_shown = presenter_.rows * kColumns;
+  const bool drawn = pointer_ && *pointer_ >= 0 && *pointer_ < cells_shown;
+  if (!small_window_ && cells_ != nullptr && drawn) {
+    pointer = pointer_;
+    own = (*cells_)[static_cast<std::size_t>(*pointer_)];
+  }
+  if (pointer == shown_pointer_ && own == shown_pointer_own_ && small_window_ == notice_shown_) {
+    return;
+  }
+  shown_pointer_ = pointer;
+  shown_pointer_own_ = own;
+  notice_shown_ = small_window_;
+  pointer_cell_bytes_.clear();
+  if (pointer) {
+    AppendCursorMove(pointer_cell_bytes_, *pointer / kColumns + 1, *pointer % kColumns + 1);
+    pointer_cell_bytes_ += "\x1b[0m";  // whatever the colour sequence leaves as it was
+    pointer_cell_bytes_ += ColorSequence(own, color_mode_);
+    pointer_cell_bytes_ += GlyphUtf8(own.ch);
+  }
+  if (end_picture_changed_) end_picture_changed_();
 }
 
 }  // namespace terminal

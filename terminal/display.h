@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "terminal/cell_grid.h"
+#include "terminal/control_sequences.h"
 #include "terminal/port.h"
 #include "terminal/presenter.h"
 
@@ -42,7 +45,18 @@ class Display {
   // notice stands, changed cells wait and are sent once the window is large.
   bool Present();
 
+  // What an end must put right on the screen as the last present left it:
+  // the pointer's cell in its own colours, or the notice.  Valid until the
+  // next present.
+  EndPicture ShownEndPicture() const { return {pointer_cell_bytes_, notice_shown_}; }
+  // `changed` is called after a present whenever ShownEndPicture changed.
+  void OnEndPictureChange(std::function<void()> changed) {
+    end_picture_changed_ = std::move(changed);
+  }
+
  private:
+  void UpdateEndPicture();
+
   Port& port_;
   PresenterState presenter_;
   ColorMode color_mode_ = ColorMode::kIndexed16;
@@ -53,6 +67,14 @@ class Display {
   bool pointer_changed_ = true;
   bool small_window_ = false;
   std::string out_;
+  // The pointer as the terminal shows it: its cell and that cell's own
+  // contents, and the bytes that draw them; rebuilt only when they change.
+  bool end_picture_stale_ = true;
+  std::optional<int> shown_pointer_;
+  Cell shown_pointer_own_{};
+  bool notice_shown_ = false;
+  std::string pointer_cell_bytes_;
+  std::function<void()> end_picture_changed_;
 };
 
 }  // namespace terminal

@@ -2,72 +2,187 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 namespace terminal {
 namespace {
 
+// Room for the restore bytes, CAN included.
+constexpr std::size_t kRestoreRoom = 512;
+// Cancels a sequence cut off mid-way, so that the restore after it is read
+// as it stands; outside a sequence terminals ignore it.
+constexpr char kCancel = 0x18;
+
+// The restore bytes in two slots: the program fills the one not in use and
+// then switches, so that a handler always finds one whole.
+struct RestoreSlot {
+  char bytes[kRestoreRoom] = {};
+  std::size_t length = 0;
+};
+
 // What the signal handlers need, kept where they can reach it with
 // async-signal-safe calls only.
 struct SignalShared {
   int tty_in = -1;
-  int out = STDOUT_FILENO;
+  // The handlers' own file description of the output, non-blocking (-1:
+  // none); owned unless it is the program's own descriptor of a regular file.
+  int restore_fd = -1;
+  bool owns_restore_fd = false;
   bool have_settings = false;
   termios settings{};               // as found at start
-  char restore[256] = {};           // bytes that undo our terminal modes
-  volatile std::sig_atomic_t restore_length = 0;
+  sigset_t handled_mask{};          // blocked while any handler runs
+  RestoreSlot slots[2];
+  volatile std::sig_atomic_t active_slot = 0;
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
   int wake_pipe[2] = {-1, -1};      // a byte is written here on every signal that asks for work
 };
 SignalShared shared;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
-                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT};
+// Every catchable signal whose default action ends the process.  Each one
+// restores the terminal, with all of these and the ones below blocked, and
+// then ends the program by the same signal.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// The signals that leave requests for the program.
+constexpr int kRequestSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-// Async-signal-safe: writes what the terminal takes within about a second,
-// without blocking, so that a terminal that has stopped reading cannot keep
-// a handler from ending the program.
-void WriteFromHandler(int fd, const char* bytes, std::size_t length) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return;
-  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int waits_left = 10;
-  while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
+// Calls `act` for every signal this file handles: the ones above and the
+// real-time signals, which also end the process by default.
+template <typename Act>
+void ForEachHandledSignal(Act act) {
+  for (const int signal_number : kEndingSignals) act(signal_number, true);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    act(signal_number, true);
+  }
+#endif
+  for (const int signal_number : kRequestSignals) act(signal_number, false);
+}
+
+// Blocked while any handler runs.
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachHandledSignal([&set](int signal_number, bool) { sigaddset(&set, signal_number); });
+  return set;
+}
+
+// Async-signal-safe once InstallHandlers has set the mask.
+void Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = shared.handled_mask;
+  action.sa_flags = flags | SA_ONSTACK;
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+// A file description of its own for the file `fd` writes to, non-blocking,
+// so that the handlers can never block on it and the flags of the one the
+// shell shares stay as they are; -1 when none can be had.  A regular file
+// never blocks, and a new description of it would write from its start: its
+// own descriptor is kept (owned false).
+int OpenRestoreFd(int fd, bool& owned) {
+  owned = false;
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) return -1;
+  if (S_ISREG(info.st_mode)) return fd;
+  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  int own = ::open(path, kFlags);
+  if (own < 0 && ::isatty(fd)) {
+    if (const char* name = ::ttyname(fd)) own = ::open(name, kFlags);
+  }
+  owned = own >= 0;
+  return own;
+}
+
+// Async-signal-safe: writes what can be written now, without waiting;
+// returns how many bytes went.
+std::size_t WriteNow(int fd, const char* bytes, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t written = ::write(fd, bytes + done, length - done);
     if (written > 0) {
-      bytes += written;
-      length -= static_cast<std::size_t>(written);
+      done += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
-    } else if (written < 0 && errno == EAGAIN && waits_left-- > 0) {
-      pollfd entry{fd, POLLOUT, 0};
-      ::poll(&entry, 1, 100);
     } else {
       break;
     }
   }
-  ::fcntl(fd, F_SETFL, flags);  // the shell shares this file description
+  return done;
 }
 
-// Async-signal-safe: writes the restore bytes and puts the settings back.
+// Async-signal-safe: writes the rest as the terminal takes it within about
+// a second, so that a terminal that has stopped reading cannot keep a
+// handler from ending the program.
+void WriteWithin(int fd, const char* bytes, std::size_t length) {
+  for (int waits_left = 10; length > 0 && waits_left > 0; --waits_left) {
+    pollfd entry{fd, POLLOUT, 0};
+    ::poll(&entry, 1, 100);
+    const std::size_t done = WriteNow(fd, bytes, length);
+    bytes += done;
+    length -= done;
+  }
+}
+
+// Async-signal-safe: puts the terminal back.  The restore bytes go first,
+// so that mouse reporting is off before the settings bring echo back; when
+// the terminal has stopped reading they would not fit, so the output still
+// unsent is discarded (its cut-off sequence ended by the CAN the restore
+// begins with) and they go again whole.  The settings follow at once, so
+// that even a SIGKILL while the rest waits leaves them as they were.
 void RestoreFromHandler() {
   const int saved_errno = errno;
-  WriteFromHandler(shared.out, shared.restore, static_cast<std::size_t>(shared.restore_length));
+  const RestoreSlot& slot = shared.slots[shared.active_slot];
+  std::atomic_signal_fence(std::memory_order_acquire);
+  std::size_t sent = 0;
+  if (shared.restore_fd >= 0) {
+    sent = WriteNow(shared.restore_fd, slot.bytes, slot.length);
+    if (sent < slot.length) {
+      ::tcflush(shared.restore_fd, TCOFLUSH);
+      sent = WriteNow(shared.restore_fd, slot.bytes, slot.length);
+    }
+  }
   if (shared.have_settings) ::tcsetattr(shared.tty_in, TCSANOW, &shared.settings);
+  if (shared.restore_fd >= 0 && sent < slot.length) {
+    WriteWithin(shared.restore_fd, slot.bytes + sent, slot.length - sent);
+  }
   errno = saved_errno;
 }
 
 void OnEndingSignal(int signal_number) {
   RestoreFromHandler();
-  // The handler was installed with SA_RESETHAND: the signal, raised again,
-  // ends the program once this handler returns.
+  // The handler was installed with SA_RESETHAND: the signal, raised again
+  // and then let through alone, ends the program here.  Any other signal
+  // that came meanwhile stays blocked, so the first one decides the end.
   ::raise(signal_number);
+  sigset_t only_this;
+  sigemptyset(&only_this);
+  sigaddset(&only_this, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
 }
 
 void WakeWaiter() {
@@ -85,11 +200,7 @@ void OnStop(int) {
   sigaddset(&stop_set, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stop_set, nullptr);
   ::raise(SIGTSTP);  // stops here until SIGCONT
-  struct sigaction again {};
-  again.sa_handler = OnStop;
-  sigemptyset(&again.sa_mask);
-  again.sa_flags = SA_RESTART | SA_ONSTACK;
-  ::sigaction(SIGTSTP, &again, nullptr);
+  Install(SIGTSTP, OnStop, SA_RESTART);
   // Running again: continued, or never stopped at all (the system drops a
   // stop signal for a process group no shell controls).  Either way the
   // terminal modes come back as for SIGCONT.
@@ -106,27 +217,20 @@ void OnResize(int) {
   WakeWaiter();
 }
 
-void Install(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags | SA_ONSTACK;
-  ::sigaction(signal_number, &action, nullptr);
-}
-
 void InstallHandlers() {
   static char alternate_stack[64 * 1024];
   stack_t stack{};
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
   ::sigaltstack(&stack, nullptr);
-  for (const int signal_number : kEndingSignals) Install(signal_number, OnEndingSignal, static_cast<int>(SA_RESETHAND));
+  shared.handled_mask = HandledSignals();
+  ForEachHandledSignal([](int signal_number, bool ends) {
+    if (ends) Install(signal_number, OnEndingSignal, static_cast<int>(SA_RESETHAND));
+  });
   Install(SIGTSTP, OnStop, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);
 }
-
-constexpr int kRequestSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 void ResetToDefault(int signal_number) {
   struct sigaction action {};
@@ -139,15 +243,17 @@ void ResetToDefault(int signal_number) {
 
 void EnableSignalHandling(int tty_in, int out) {
   shared.tty_in = tty_in;
-  shared.out = out;
+  shared.restore_fd = OpenRestoreFd(out, shared.owns_restore_fd);
   shared.have_settings = tty_in >= 0 && ::tcgetattr(tty_in, &shared.settings) == 0;
   if (::pipe2(shared.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) shared.wake_pipe[0] = shared.wake_pipe[1] = -1;
   InstallHandlers();
 }
 
 void DisableSignalHandling() {
-  for (const int signal_number : kEndingSignals) ResetToDefault(signal_number);
-  for (const int signal_number : kRequestSignals) ResetToDefault(signal_number);
+  ForEachHandledSignal([](int signal_number, bool) { ResetToDefault(signal_number); });
+  if (shared.owns_restore_fd) ::close(shared.restore_fd);
+  shared.restore_fd = -1;
+  shared.owns_restore_fd = false;
   for (int& fd : shared.wake_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -155,10 +261,14 @@ void DisableSignalHandling() {
 }
 
 void SetSignalRestoreBytes(std::string_view bytes) {
-  const std::size_t length = bytes.size() < sizeof shared.restore ? bytes.size() : sizeof shared.restore;
-  shared.restore_length = 0;
-  std::memcpy(shared.restore, bytes.data(), length);
-  shared.restore_length = static_cast<std::sig_atomic_t>(length);
+  const int next = 1 - shared.active_slot;
+  RestoreSlot& slot = shared.slots[next];
+  const std::size_t length = std::min(bytes.size(), kRestoreRoom - 1);
+  slot.bytes[0] = kCancel;
+  std::memcpy(slot.bytes + 1, bytes.data(), length);
+  slot.length = length + 1;
+  std::atomic_signal_fence(std::memory_order_release);
+  shared.active_slot = next;
 }
 
 // A handler sets its flag before it writes to the wake pipe and runs to its

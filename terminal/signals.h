@@ -10,15 +10,19 @@
 
 namespace terminal {
 
-// Installs the handlers, on an alternate stack.  `tty_in` is the terminal
-// whose settings, as found now, the handlers put back (-1: none); `out` is
-// where they write the restore bytes.
+// Installs the handlers, on an alternate stack, each with all of them
+// blocked while it runs.  `tty_in` is the terminal whose settings, as found
+// now, the handlers put back (-1: none); `out` is where they write the
+// restore bytes, through a non-blocking file description of their own
+// opened now, so that the flags of the one the shell shares never change.
 void EnableSignalHandling(int tty_in, int out);
 // Puts back the default actions and closes the wake descriptor.
 void DisableSignalHandling();
 
-// The bytes a handler writes before it restores the settings and ends; at
-// most 256 are kept.
+// The bytes a handler writes when it restores the terminal, after a CAN
+// (18h) that ends any sequence its output was cut off in; at most 511 are
+// kept.  Safe against a handler that interrupts it: the handler finds the
+// bytes before or after, whole.
 void SetSignalRestoreBytes(std::string_view bytes);
 
 // The requests signals have left since the last call, and clears them.

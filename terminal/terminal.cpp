@@ -3,7 +3,9 @@
 namespace terminal {
 
 Terminal::Terminal(Port& port, InputSink& sink)
-    : port_(port), input_(port, sink), display_(port), redirected_(port) {}
+    : port_(port), input_(port, sink), display_(port), redirected_(port) {
+  display_.OnEndPictureChange([this] { UpdateEmergencyRestore(); });
+}
 
 void Terminal::Start() {
   if (port_.HasTerminal()) port_.EnterRawMode();

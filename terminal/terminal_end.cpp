@@ -17,7 +17,8 @@ constexpr CursorPlace kEmergencyCursor{kRows, 1};
 }  // namespace
 
 void Terminal::UpdateEmergencyRestore() {
-  port_.SetEmergencyRestore(RestoreBytes(mouse_reporting_, kEmergencyCursor));
+  port_.SetEmergencyRestore(
+      RestoreBytes(mouse_reporting_, display_.ShownEndPicture(), kEmergencyCursor));
 }
 
 void Terminal::StopMouseReporting() {
@@ -42,7 +43,8 @@ void Terminal::StopMouseReporting() {
 void Terminal::Finish(int row, int column, std::string_view unread_keys, int status) {
   display_.Present();
   display_.SendMovingCursor(
-      RestoreBytes(mouse_reporting_, CursorPlace{row, std::min(column, kColumns)}));
+      RestoreBytes(mouse_reporting_, display_.ShownEndPicture(),
+                   CursorPlace{row, std::min(column, kColumns)}));
   mouse_reporting_ = false;
   display_.Present();
   if (port_.HasTerminal()) {
@@ -59,7 +61,7 @@ void Terminal::Finish(int row, int column, std::string_view unread_keys, int sta
 // Reading the terminal failed or found its end: whatever of the restore a
 // terminal still there can take is sent, then the settings go back.
 void Terminal::TerminalGone() {
-  port_.Write(RestoreBytes(mouse_reporting_, std::nullopt));
+  port_.Write(RestoreBytes(mouse_reporting_, display_.ShownEndPicture(), std::nullopt));
   port_.RestoreMode();
   port_.Exit(1);
   std::abort();  // Exit does not return

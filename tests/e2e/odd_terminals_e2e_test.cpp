@@ -236,6 +236,42 @@ TEST(TerminalThatStopsReading, ASignalRestoresWhatGetsThroughOnceItReadsAgain) {
   ExpectHandedBack(program);
 }
 
+// A second, different signal comes while the first one's handler waits for
+// the stalled terminal: the program ends by the first, and the shell's
+// terminal keeps its file flags (no O_NONBLOCK) and settings.
+TEST(TerminalThatStopsReading, ASecondSignalLeavesTheShellsTerminalAsItWas) {
+  TmuxProgram program;
+  ASSERT_TRUE(ReachMenu(program));
+  StoppedServer server(program.ServerPid());
+  ASSERT_TRUE(server.stopped());
+  EXPECT_TRUE(FillTheOutput(program));
+  ::kill(program.ProgramPid(), SIGTERM);
+  std::this_thread::sleep_for(100ms);
+  ::kill(program.ProgramPid(), SIGINT);
+  std::this_thread::sleep_for(100ms);
+  server.Resume();
+  ASSERT_TRUE(program.WaitForEnd());
+  EXPECT_EQ(program.ExitStatus(), 128 + SIGTERM) << "ended by the first signal";
+  ExpectHandedBack(program);
+}
+
+// SIGKILL, which no handler sees, while the handler of SIGTERM would wait
+// for the stalled terminal.
+TEST(TerminalThatStopsReading, SigkillDuringTheRestoreLeavesTheShellsTerminalAsItWas) {
+  TmuxProgram program;
+  ASSERT_TRUE(ReachMenu(program));
+  StoppedServer server(program.ServerPid());
+  ASSERT_TRUE(server.stopped());
+  EXPECT_TRUE(FillTheOutput(program));
+  ::kill(program.ProgramPid(), SIGTERM);
+  std::this_thread::sleep_for(100ms);
+  ::kill(program.ProgramPid(), SIGKILL);  // may find it ended already
+  std::this_thread::sleep_for(100ms);
+  server.Resume();
+  ASSERT_TRUE(program.WaitForEnd());
+  ExpectHandedBack(program);
+}
+
 // Random bytes that never form a mouse report (no ESC [ M, no ESC [ <), so
 // that the flood itself clicks nothing.
 std::string Garbage(std::size_t size) {

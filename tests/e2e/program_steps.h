@@ -87,6 +87,9 @@ inline std::string MouseModes(const TmuxProgram& program) {
 inline void ExpectHandedBack(const TmuxProgram& program) {
   EXPECT_FALSE(program.SettingsBefore().empty());
   EXPECT_EQ(program.SettingsAfter(), program.SettingsBefore()) << "stty -g after vs. before";
+  EXPECT_FALSE(program.FlagsBefore().empty());
+  EXPECT_EQ(program.FlagsAfter(), program.FlagsBefore())
+      << "the shell's file flags (O_NONBLOCK is 04000)";
   EXPECT_EQ(MouseModes(program), kReportingOff) << "standard, button, any motion, SGR";
   EXPECT_EQ(program.QueryNumber("#{cursor_flag}"), 1) << "cursor shown";
   const std::string leftover = program.Leftover();

@@ -15,6 +15,9 @@ namespace {
 struct SignalCase {
   std::string name;
   int signal;
+  // valgrind keeps SIGSTKFLT and SIGRTMAX for itself: they never reach the
+  // program under it.
+  bool passes_wrapper = true;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
@@ -22,6 +25,7 @@ void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 class SignalAtTheMenu : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalAtTheMenu, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
+  if (UnderWrapper() && !GetParam().passes_wrapper) GTEST_SKIP() << "the wrapper keeps the signal";
   TmuxProgram program;
   ASSERT_TRUE(ReachMenu(program));
   ASSERT_EQ(MouseModes(program), kReportingOn);
@@ -29,15 +33,34 @@ TEST_P(SignalAtTheMenu, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 128 + GetParam().signal);
   ExpectHandedBack(program);
-  EXPECT_EQ(program.Capture().AllText(), MenuScreenText());
+  const Screen screen = program.Capture();
+  EXPECT_EQ(screen.AllText(), MenuScreenText());
+  // The pointer's cell in its own colours again, like the blank cell beside it.
+  EXPECT_EQ(screen.Attr(kCentreRow, kCentreColumn), screen.Attr(kCentreRow, kCentreColumn - 1))
+      << screen.Dump();
 }
 
+// Every catchable signal whose default action ends the process.
 INSTANTIATE_TEST_SUITE_P(FromOutside, SignalAtTheMenu,
                          ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
                                            SignalCase{"SIGHUP", SIGHUP},
                                            SignalCase{"SIGINT", SIGINT},
                                            SignalCase{"SIGQUIT", SIGQUIT},
-                                           SignalCase{"SIGPIPE", SIGPIPE}),
+                                           SignalCase{"SIGPIPE", SIGPIPE},
+                                           SignalCase{"SIGUSR1", SIGUSR1},
+                                           SignalCase{"SIGUSR2", SIGUSR2},
+                                           SignalCase{"SIGALRM", SIGALRM},
+                                           SignalCase{"SIGVTALRM", SIGVTALRM},
+                                           SignalCase{"SIGPROF", SIGPROF},
+                                           SignalCase{"SIGXCPU", SIGXCPU},
+                                           SignalCase{"SIGXFSZ", SIGXFSZ},
+                                           SignalCase{"SIGSYS", SIGSYS},
+                                           SignalCase{"SIGTRAP", SIGTRAP},
+                                           SignalCase{"SIGIO", SIGIO},
+                                           SignalCase{"SIGPWR", SIGPWR},
+                                           SignalCase{"SIGSTKFLT", SIGSTKFLT, false},
+                                           SignalCase{"SIGRTMIN", SIGRTMIN},
+                                           SignalCase{"SIGRTMAX", SIGRTMAX, false}),
                          [](const auto& param_info) { return param_info.param.name; });
 
 struct CrashCase {

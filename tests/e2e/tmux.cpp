@@ -85,10 +85,14 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 // The wrapper run in the pane.  Files in the run's directory:
-// before, after: stty -g; pid: the program's pid; program-errors: its
+// before, after: stty -g; flags-before, flags-after: the file flags of the
+// shell's terminal (F_GETFL in octal, from /proc); pid: the program's pid; program-errors: its
 // standard error; leftover: what was waiting
 // at the terminal after the end (read for 0.1 s); status: the exit status,
 // written last.  With `hold`, "held" marks that the wrapper waits for "go".
+// Prints the file flags of the shell's standard input, the pane's terminal.
+const std::string kRecordFlags = "sed -n 's/^flags:[[:space:]]*//p' /proc/$$/fdinfo/0";
+
 std::string WrapperScript(const std::string& dir, const ProgramOptions& options) {
   const bool hold = options.hold_before_start;
   const char* wrapper = std::getenv("MAUSMENU_E2E_WRAPPER");
@@ -100,7 +104,8 @@ std::string WrapperScript(const std::string& dir, const ProgramOptions& options)
   // error go to files, not onto the screen.
   std::string script = "d=" + ShellQuoted(dir) + "\n" +
                        "exec 2>\"$d/shell-errors\"\n"
-                       "stty -g > \"$d/before\"\n";
+                       "stty -g > \"$d/before\"\n" +
+                       kRecordFlags + " > \"$d/flags-before\"\n";
   if (hold) {
     script +=
         ": > \"$d/held\"\n"
@@ -122,7 +127,8 @@ std::string WrapperScript(const std::string& dir, const ProgramOptions& options)
         "set +m\n";
   }
   script +=
-            "stty -g > \"$d/after\"\n"
+            "stty -g > \"$d/after\"\n" +
+            kRecordFlags + " > \"$d/flags-after\"\n" +
             "stty -icanon -echo min 0 time 1\n"
             "dd bs=4096 count=1 of=\"$d/leftover\" 2>/dev/null\n"
             "echo $status > \"$d/status.new\"\n"
@@ -369,6 +375,8 @@ int TmuxProgram::ExitStatus() const {
 std::string TmuxProgram::SettingsBefore() const { return ReadRecord("before"); }
 std::string TmuxProgram::SettingsAfter() const { return ReadRecord("after"); }
 std::string TmuxProgram::Leftover() const { return ReadRecord("leftover"); }
+std::string TmuxProgram::FlagsBefore() const { return ReadRecord("flags-before"); }
+std::string TmuxProgram::FlagsAfter() const { return ReadRecord("flags-after"); }
 
 std::string TmuxProgram::ReadRecord(std::string_view name) const {
   std::ifstream file(dir_ + "/" + std::string(name), std::ios::binary);

@@ -175,6 +175,10 @@ class TmuxProgram {
   std::string SettingsBefore() const;  // stty -g before the start
   std::string SettingsAfter() const;   // stty -g after the end
   std::string Leftover() const;        // bytes left at the terminal after the end
+  // The file flags (F_GETFL, octal) of the shell's own file description of
+  // the terminal, before the start and after the end.
+  std::string FlagsBefore() const;
+  std::string FlagsAfter() const;
 
  private:
   std::string ReadRecord(std::string_view name) const;

@@ -249,8 +249,8 @@ TEST_P(RealTerminal, BeendenEndsAndTheShellGetsTheTerminalBack) {
   ASSERT_NO_FATAL_FAILURE(ExpectShellGetsTheTerminalBack());
 }
 
-// Fails today: the pointer's inverted cell stays in the shell after the end.
-TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShellAfterBeenden) {
+// The pointer's inverted cell must not stay in the shell after the end.
+TEST_P(RealTerminal, NoInvertedCellStaysInTheShellAfterBeenden) {
   ASSERT_NO_FATAL_FAILURE(ReachMenu());
   ASSERT_NO_FATAL_FAILURE(PointInMenu(7, 12, kPointerOnBlue));
   run_->Press(kLeft);
@@ -262,8 +262,8 @@ TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShellAfterBeenden) {
   EXPECT_EQ(screen.Attr(7, 12), e2e::kWhiteOnBlack) << screen.Dump();
 }
 
-// Fails today: the pointer's inverted cell stays in the shell after the end.
-TEST_P(RealTerminal, DISABLED_NoInvertedCellStaysInTheShellAfterEsc) {
+// The same after the end by Esc at the return bar.
+TEST_P(RealTerminal, NoInvertedCellStaysInTheShellAfterEsc) {
   ASSERT_NO_FATAL_FAILURE(ReachMenu());
   ASSERT_NO_FATAL_FAILURE(PointInMenu(4, 12, kPointerOnBlue));
   run_->Press(kLeft);

@@ -52,6 +52,7 @@ class MemoryPort final : public terminal::Port {
   std::size_t writes = 0;    // how many Write calls
   std::string handed_back;
   std::string emergency_restore;
+  int emergency_restore_sets = 0;  // how many times it was set
   bool raw = false;
   int raw_entries = 0;
   int waits = 0;
@@ -75,7 +76,10 @@ class MemoryPort final : public terminal::Port {
   bool InputReady() override { return !input_unread.empty() || input_ended; }
   void Write(std::string_view bytes) override;
   bool HandBack(std::string_view bytes) override;
-  void SetEmergencyRestore(std::string_view bytes) override { emergency_restore = bytes; }
+  void SetEmergencyRestore(std::string_view bytes) override {
+    emergency_restore = bytes;
+    ++emergency_restore_sets;
+  }
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
   std::int64_t NowMs() override { return now_ms; }
   terminal::PortSignals TakeSignals() override;

@@ -9,14 +9,33 @@
 #include "console/keyboard.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/program_run.h"
+#include "tests/support/escaped.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/virtual_terminal.h"
 
 namespace {
 
 using test_support::Button;
+using test_support::Escaped;
 using test_support::MemoryPort;
 using test_support::ProgramRun;
 using test_support::ScriptExhausted;
+
+// What a terminal shows after `bytes`, with the sequences that switch modes
+// or erase left out: the virtual terminal knows only cursor moves, colours
+// and glyphs.
+test_support::VirtualTerminal ShownAfter(std::string bytes) {
+  for (const std::string_view mode :
+       {terminal::kMouseReportingOn, terminal::kMouseReportingOff, terminal::kCursorHidden,
+        terminal::kEraseAll, std::string_view("\x1b[?25h"), std::string_view("\x18")}) {
+    for (auto at = bytes.find(mode); at != std::string::npos; at = bytes.find(mode, at)) {
+      bytes.erase(at, mode.size());
+    }
+  }
+  test_support::VirtualTerminal shown(terminal::ColorMode::kIndexed16);
+  shown.Apply(bytes);
+  return shown;
+}
 
 // A terminal over a grid of its own, without the rest of the program.
 class BareTerminal : public ::testing::Test {
@@ -27,6 +46,12 @@ class BareTerminal : public ::testing::Test {
   }
   void Change(int index, char ch) {
     grid[static_cast<std::size_t>(index)].ch = static_cast<std::uint8_t>(ch);
+    ++version;
+  }
+  void Paint(int index, char ch, int fg, int bg) {
+    grid[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(ch),
+                                             static_cast<std::uint8_t>(fg),
+                                             static_cast<std::uint8_t>(bg)};
     ++version;
   }
   void LookIdle() {
@@ -121,6 +146,103 @@ TEST_F(BareTerminal, TheEmergencyRestoreSwitchesMouseReportingOffOnceItIsOn) {
   terminal.SetMouseReporting(true);
   EXPECT_NE(port.emergency_restore.find(terminal::kMouseReportingOff), std::string::npos);
   EXPECT_NE(port.emergency_restore.find("\x1b[?25h"), std::string::npos);
+}
+
+// The emergency restore draws the cell under the pointer, as presented
+// last, in its own colours: no inverted cell stays behind a signal.
+TEST_F(BareTerminal, TheEmergencyRestoreShowsThePointersCellInItsOwnColours) {
+  const int first = terminal::CellIndex(5, 9);
+  const int second = terminal::CellIndex(25, 80);
+  Paint(first, 'Q', 15, 1);
+  Paint(second, 'R', 20, 3);
+  terminal.SetPointer(first);
+  EXPECT_EQ(ShownAfter(port.emergency_restore).glyphs, 0) << "nothing presented yet";
+  LookIdle();
+  auto shown = ShownAfter(port.emergency_restore);
+  EXPECT_EQ(shown.glyphs, 1);
+  EXPECT_EQ(shown.At(first).glyph, "Q");
+  EXPECT_EQ(test_support::ColorText(shown.At(first).fg, shown.At(first).bg),
+            test_support::ColorText(15, 1));
+
+  terminal.SetPointer(second);
+  LookIdle();
+  shown = ShownAfter(port.emergency_restore);
+  EXPECT_EQ(shown.glyphs, 1) << "only the cell the pointer moved to";
+  EXPECT_EQ(shown.At(second).glyph, "R");
+  EXPECT_EQ(shown.At(second).fg, 20) << "blinking cyan, its own";
+  EXPECT_EQ(shown.At(second).bg, 3);
+
+  Paint(second, 'S', 14, 4);  // the cell under the pointer changes
+  LookIdle();
+  shown = ShownAfter(port.emergency_restore);
+  EXPECT_EQ(shown.At(second).glyph, "S");
+  EXPECT_EQ(shown.At(second).fg, 14);
+  EXPECT_EQ(shown.At(second).bg, 4);
+
+  terminal.SetPointer(std::nullopt);
+  LookIdle();
+  EXPECT_EQ(ShownAfter(port.emergency_restore).glyphs, 0) << "the pointer hidden";
+}
+
+// Building the restore costs a look only when what it holds changed.
+TEST_F(BareTerminal, TheEmergencyRestoreIsBuiltOnlyWhenItChanges) {
+  terminal.SetPointer(terminal::CellIndex(5, 9));
+  LookIdle();
+  const int sets = port.emergency_restore_sets;
+  Change(terminal::CellIndex(1, 1), 'x');  // a change elsewhere
+  LookIdle();
+  EXPECT_THROW(LookIdle(), ScriptExhausted);
+  EXPECT_EQ(port.emergency_restore_sets, sets);
+  terminal.SetPointer(terminal::CellIndex(5, 10));
+  LookIdle();
+  EXPECT_EQ(port.emergency_restore_sets, sets + 1);
+}
+
+// Every end shows the pointer's cell in its own colours again.
+TEST_F(BareTerminal, TheNormalEndAndTheTerminalGoingAwayShowThePointersCellInItsOwnColours) {
+  const int cell = terminal::CellIndex(7, 21);
+  Paint(cell, 'B', 15, 1);
+  terminal.SetPointer(cell);
+  LookIdle();
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "the terminal going away" : "the normal end");
+    MemoryPort::Step hang_up;
+    hang_up.hang_up = true;
+    if (gone) port.script.push_back(hang_up);
+    try {
+      if (gone) {
+        for (;;) LookIdle();
+      }
+      terminal.Finish(3, 1, "", 0);
+    } catch (const test_support::ProgramEnded&) {
+    }
+    const auto shown = ShownAfter(port.written);
+    EXPECT_EQ(shown.At(cell).glyph, "B");
+    EXPECT_EQ(test_support::ColorText(shown.At(cell).fg, shown.At(cell).bg),
+              test_support::ColorText(15, 1));
+  }
+}
+
+// Below 80x24 every end erases the notice and leaves the cursor at the start
+// of its row; no pointer cell is drawn over the notice.
+TEST_F(BareTerminal, AnEndInASmallWindowErasesTheNotice) {
+  terminal.SetPointer(terminal::CellIndex(1, 5));
+  LookIdle();
+  MemoryPort::Step shrink;
+  shrink.resize = true;
+  shrink.new_size = {40, 20};
+  port.script.push_back(shrink);
+  EXPECT_THROW(for (;;) LookIdle(), ScriptExhausted);
+  const std::string erase_notice = "\x1b[1;1H\x1b[2K\x1b[0m\x1b[?25h";
+  EXPECT_EQ(Escaped(port.emergency_restore), Escaped(erase_notice));
+  try {
+    terminal.Finish(12, 30, "", 0);
+  } catch (const test_support::ProgramEnded&) {
+  }
+  const std::string notice = "Bitte das Fenster auf mindestens 80 x 24";  // cut to 40
+  const auto notice_at = port.written.rfind(notice);
+  ASSERT_NE(notice_at, std::string::npos);
+  EXPECT_EQ(Escaped(port.written.substr(notice_at)), Escaped(notice + erase_notice));
 }
 
 TEST_F(BareTerminal, TheTerminalGoingAwayEndsWithAFailureStatus) {
