@@ -22,6 +22,7 @@ void Terminal::UpdateEmergencyRestore() {
 
 void Terminal::StopMouseReporting() {
   display_.Present();
+  FinishProbe();
   if (!mouse_reporting_) return;
   mouse_reporting_ = false;
   display_.Send(kMouseReportingOff);

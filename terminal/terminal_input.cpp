@@ -46,8 +46,8 @@ void TerminalInput::Dispatch() {
       sink_.OnKey(*key);
     } else if (const auto* report = std::get_if<MouseReport>(&event)) {
       if (!draining_) sink_.OnMouse(*report);
-    } else {
-      cursor_report_seen_ = true;
+    } else if (const auto* answer = std::get_if<CursorReport>(&event)) {
+      if (!cursor_report_) cursor_report_ = *answer;
     }
   }
   events_.clear();
@@ -63,10 +63,14 @@ void TerminalInput::Discard() {
   events_.clear();
 }
 
+void TerminalInput::AwaitCursorReport(bool await) {
+  cursor_report_.reset();
+  decoder_.ExpectCursorReport(await);
+}
+
 void TerminalInput::SetDraining(bool draining) {
   draining_ = draining;
-  cursor_report_seen_ = false;
-  decoder_.ExpectCursorReport(draining);
+  AwaitCursorReport(draining);
 }
 
 }  // namespace terminal
