@@ -32,6 +32,10 @@ bool Terminal::ReadReady() {
   // Past the deadline the probe's answer is no longer awaited, so what is
   // read from now on is taken as it comes.
   if (probe_deadline_ && port_.NowMs() >= *probe_deadline_) SettleProbe();
+  return ReadTakingAnswer();
+}
+
+bool Terminal::ReadTakingAnswer() {
   const TerminalInput::Outcome outcome = input_.ReadReady();
   if (outcome == TerminalInput::Outcome::kGone) TerminalGone();
   if (probe_deadline_ && input_.CursorReportAnswer()) SettleProbe();
@@ -48,17 +52,17 @@ void Terminal::SettleProbe() {
   probe_deadline_.reset();
 }
 
-// Waits for the probe's answer until it comes or its time is over.
+// Waits for the probe's answer until it comes or its time is over; once
+// the time is over nothing more is read here.
 void Terminal::FinishProbe() {
   while (probe_deadline_) {
-    ReadReady();
-    if (!probe_deadline_) break;
-    const std::int64_t now = port_.NowMs();
-    if (now >= *probe_deadline_) {
+    const std::int64_t left = *probe_deadline_ - port_.NowMs();
+    if (left <= 0) {
       SettleProbe();
-      break;
+      return;
     }
-    port_.Wait(true, false, static_cast<int>(*probe_deadline_ - now));
+    ReadTakingAnswer();
+    if (probe_deadline_) port_.Wait(true, false, static_cast<int>(left));
   }
 }
 

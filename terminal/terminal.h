@@ -86,6 +86,7 @@ class Terminal {
 
  private:
   bool ReadReady();
+  bool ReadTakingAnswer();
   void SettleProbe();
   void FinishProbe();
   void HandleSignals();
