@@ -63,6 +63,16 @@ void TerminalInput::Discard() {
   events_.clear();
 }
 
+std::string TerminalInput::TakeUnreadBytes() {
+  std::string bytes;
+  while (port_.HasTerminal() && bytes.size() < kReadPerLook) {
+    const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
+    if (result.status != ReadStatus::kData || result.count == 0) break;
+    bytes.append(read_buffer_.data(), result.count);
+  }
+  return bytes;
+}
+
 void TerminalInput::AwaitCursorReport(bool await) {
   cursor_report_.reset();
   decoder_.ExpectCursorReport(await);

@@ -41,6 +41,9 @@ class TerminalInput {
   // Discards all unread input at the terminal and in the decoder, without
   // waiting.
   void Discard();
+  // Reads the bytes that have arrived at the terminal, undecoded, without
+  // waiting (at most 64 KiB).
+  std::string TakeUnreadBytes();
 
   // While awaited, ESC [ r ; c R is the answer to ESC [ 6 n, not a key; the
   // first one is kept.  Each call forgets the answer kept before.

@@ -3,7 +3,7 @@
 // Each XTerminalRun starts its own Xvfb (a free display, found with
 // -displayfd), one terminal of 80x25 cells in a fixed font at the top-left
 // of the screen, with a private HOME and an environment of PATH, HOME,
-// SHELL=/bin/sh, LANG=C.UTF-8 and DISPLAY (TERM as the terminal sets it).
+// SHELL=/bin/sh, LANG (C.UTF-8 unless the kind says otherwise) and DISPLAY (TERM as the terminal sets it).
 // In the terminal, `script` records every byte the terminal received
 // ("output") and every byte it sent ("input"), and runs a shell script that
 // runs the program once or more; around each run it records the terminal
@@ -39,12 +39,18 @@ struct TerminalKind {
   std::string executable;              // looked up on PATH
   std::vector<std::string> arguments;  // before the title and -e
   std::string title_option;            // "-T" or "-title"
+  std::string lang = "C.UTF-8";        // LANG for the terminal, the shell and the program
+  // The terminal decodes one byte per cell as ISO-8859-1: the replay shows
+  // each byte as that character, as the terminal does.
+  bool latin1 = false;
 };
 
 inline void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
 
 const TerminalKind& Xterm();
 const TerminalKind& Urxvt();
+// xterm without UTF-8 (+u8) under LANG=C: an 8-bit terminal.
+const TerminalKind& Xterm8Bit();
 
 // The first of Xvfb, xdotool, script, tmux and the terminal that is not on
 // PATH, or "" when all are there.
@@ -93,7 +99,7 @@ class XTerminalRun {
   bool StartDisplay();
   bool StartTerminal(const TerminalKind& kind);
   bool FindWindow(const std::string& title);
-  bool StartReplay();
+  bool StartReplay(bool latin1);
   void EndOrphanedProgram(int run) const;
   void Xdotool(const std::vector<std::string>& arguments) const;
   std::string Record(std::string_view name) const;
