@@ -369,13 +369,14 @@ TEST_P(EightBitTerminal, ShowsGewaehltInLatin1WithNoStrayCells) {
   ASSERT_TRUE(run_->WaitUntil(
       [](const Screen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
       "the menu again, nothing else"));
-  run_->Key("Escape");
-  run_->MoveTo(4, 12);
   run_->Press(kLeft);
-  run_->Release(kLeft);
   ASSERT_TRUE(run_->WaitUntil(
-      [](const Screen& screen) { return screen.Row(1) == " Du hast Schlafen gewählt"; },
-      "the answer once more"));
+      [](const Screen& screen) {
+        return screen.AllText() ==
+               e2e::ScreenText({{1, " Du hast Schlafen gewählt"}, {24, e2e::ReturnBarRow()}});
+      },
+      "the answer once more, nothing else"));
+  run_->Release(kLeft);
   run_->Key("Escape");
   ASSERT_NO_FATAL_FAILURE(ExpectShellGetsTheTerminalBack());
   const std::string output = run_->Output();
