@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "terminal/control_sequences.h"
 
@@ -68,19 +67,18 @@ class SgrParams {
   std::size_t length_ = 0;
 };
 
-// The colours a cell shows with `sgr` in force: reverse swaps them.
-SgrState Appearance(SgrState sgr) {
-  if (sgr.reverse) std::swap(sgr.fg, sgr.bg);
-  sgr.reverse = false;
-  return sgr;
-}
-
 SgrState PlainSgr(Cell cell) {
   return {static_cast<std::uint8_t>(cell.fg & 15), static_cast<std::uint8_t>(cell.bg & 15),
           (cell.fg & 16) != 0, false};
 }
 
-bool ShowsColorsOf(SgrState sgr, Cell cell) { return Appearance(sgr) == PlainSgr(cell); }
+// Whether a cell shows the colours of `cell` with `sgr` in force (reverse
+// swaps them).
+bool ShowsColorsOf(SgrState sgr, Cell cell) {
+  const int fg = sgr.reverse ? sgr.bg : sgr.fg;
+  const int bg = sgr.reverse ? sgr.fg : sgr.bg;
+  return fg == (cell.fg & 15) && bg == (cell.bg & 15) && sgr.blink == ((cell.fg & 16) != 0);
+}
 
 // The parameters that change `from` into `to`.
 SgrParams SgrDelta(SgrState from, SgrState to, ColorMode mode) {
@@ -193,7 +191,9 @@ int FramePainter::NextToSend(int index, int end) const {
 
 void FramePainter::SendCell(int index, const Cell& cell) {
   MoveCursorTo(index);
-  AppendColorChange(state_.sgr, cell, mode_, out_);
+  if (!state_.sgr || !ShowsColorsOf(*state_.sgr, cell)) {
+    AppendColorChange(state_.sgr, cell, mode_, out_);
+  }
   out_ += GlyphBytes(cell.ch, state_.encoding);
   state_.shown[static_cast<std::size_t>(index)] = cell;
   // After column 80 the terminal holds a pending wrap: the cursor is nowhere certain.
