@@ -384,7 +384,7 @@ TEST_P(EightBitTerminal, ShowsGewaehltInLatin1WithNoStrayCells) {
   EXPECT_EQ(output.find("gew\xC3\xA4hlt"), std::string::npos) << "no UTF-8 sent";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, EightBitTerminal, ::testing::Values(Xterm8Bit()),
+INSTANTIATE_TEST_SUITE_P(Terminals, EightBitTerminal, ::testing::Values(Xterm8Bit(), Urxvt8Bit()),
                          TerminalName);
 
 }  // namespace

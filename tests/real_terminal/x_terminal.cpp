@@ -100,6 +100,18 @@ const TerminalKind& Xterm8Bit() {
   return kind;
 }
 
+const TerminalKind& Urxvt8Bit() {
+  static const TerminalKind kind{
+      "urxvt_8bit",
+      "urxvt",
+      {"-geometry", "80x25+0+0", "-b", "0", "+sb", "-fn", "xft:DejaVu Sans Mono:pixelsize=13"},
+      "-title",
+      "en_US.ISO-8859-1",
+      true,
+      "en_US"};
+  return kind;
+}
+
 const TerminalKind& Urxvt() {
   static const TerminalKind kind{
       "urxvt",
@@ -114,6 +126,11 @@ std::string MissingTool(const TerminalKind& kind) {
                                   std::string("script"), std::string("tmux"), kind.executable}) {
     if (!OnPath(tool)) return tool;
   }
+  if (!kind.latin1_locale_source.empty()) {
+    if (!OnPath("localedef")) return "localedef";
+    const std::string source = "/usr/share/i18n/locales/" + kind.latin1_locale_source;
+    if (!std::filesystem::exists(source)) return source + " (Debian package locales)";
+  }
   return "";
 }
 
@@ -127,7 +144,7 @@ XTerminalRun::XTerminalRun(const TerminalKind& kind, int runs) : runs_(runs) {
   std::filesystem::create_directory(dir_ + "/home");
   std::ofstream(dir_ + "/terminal.sh") << TerminalScript(dir_);
   std::ofstream(dir_ + "/shell.sh") << ShellScript(dir_, runs);
-  started_ = StartDisplay() && StartTerminal(kind) && StartReplay(kind.latin1);
+  started_ = MakeLocale(kind) && StartDisplay() && StartTerminal(kind) && StartReplay(kind.latin1);
 }
 
 XTerminalRun::~XTerminalRun() {
@@ -183,6 +200,20 @@ bool XTerminalRun::StartDisplay() {
   return true;
 }
 
+bool XTerminalRun::MakeLocale(const TerminalKind& kind) {
+  if (kind.latin1_locale_source.empty()) return true;
+  std::filesystem::create_directories(dir_ + "/locales");
+  const CommandResult made =
+      RunCommand({"localedef", "-i", kind.latin1_locale_source, "-f", "ISO-8859-1",
+                  dir_ + "/locales/" + kind.lang});
+  // localedef's warnings about the source give status 1; the locale is made.
+  if (made.status > 1 || !std::filesystem::exists(dir_ + "/locales/" + kind.lang)) {
+    ADD_FAILURE() << "localedef could not make " << kind.lang << ": " << made.output;
+    return false;
+  }
+  return true;
+}
+
 bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
   const std::string title =
       "mausmenu-rt-" + std::to_string(::getpid()) + "-" + std::to_string(RunNumber());
@@ -192,6 +223,7 @@ bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
   std::vector<std::string> env = {
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
       "HOME=" + dir_ + "/home", "SHELL=/bin/sh", "LANG=" + kind.lang, "DISPLAY=" + display_};
+  if (!kind.latin1_locale_source.empty()) env.push_back("LOCPATH=" + dir_ + "/locales");
   // The sanitizer build's settings reach the program.
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string_view text(*variable);

@@ -43,6 +43,10 @@ struct TerminalKind {
   // The terminal decodes one byte per cell as ISO-8859-1: the replay shows
   // each byte as that character, as the terminal does.
   bool latin1 = false;
+  // When set, `lang` names a locale that localedef makes from this source
+  // ("en_US") and the ISO-8859-1 charmap in a directory of the run's own
+  // (LOCPATH): an 8-bit locale without touching the system.
+  std::string latin1_locale_source = "";
 };
 
 inline void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
@@ -51,9 +55,13 @@ const TerminalKind& Xterm();
 const TerminalKind& Urxvt();
 // xterm without UTF-8 (+u8) under LANG=C: an 8-bit terminal.
 const TerminalKind& Xterm8Bit();
+// rxvt-unicode under an ISO-8859-1 locale made for the run: an 8-bit
+// terminal whose locale says so.
+const TerminalKind& Urxvt8Bit();
 
 // The first of Xvfb, xdotool, script, tmux and the terminal that is not on
-// PATH, or "" when all are there.
+// PATH (or localedef and the locale source a kind needs), or "" when all
+// are there.
 std::string MissingTool(const TerminalKind& kind);
 
 // X buttons as xdotool numbers them.
@@ -98,6 +106,7 @@ class XTerminalRun {
  private:
   bool StartDisplay();
   bool StartTerminal(const TerminalKind& kind);
+  bool MakeLocale(const TerminalKind& kind);
   bool FindWindow(const std::string& title);
   bool StartReplay(bool latin1);
   void EndOrphanedProgram(int run) const;
