@@ -66,7 +66,8 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
 // Appends the SGR that makes the terminal show the colours of `cell`
 // (foreground, background, blink for fg 16-31; fg and bg taken modulo 32 and
 // 16) when `sgr` is in force, and updates `sgr`.  Nothing when they show
-// already.  The background is always set explicitly.
+// already.  The background in force is always one set explicitly, never the
+// terminal's default.
 //   `sgr` unknown: a reset, then blink, foreground and background:
 //     kIndexed16  ESC [ 0 [;5] ; F ; B m   F 30-37 / 90-97, B 40-47 / 100-107
 //                 e.g. 15 on 1: "\x1b[0;97;44m"
