@@ -136,21 +136,30 @@ terminal::CellGrid TestScreenCells() {
 }
 
 // PresentFrame for a pointer move of one cell (no digit changes).
-void BM_PresentPointerMove(benchmark::State& state) {
+void PresentPointerMoves(benchmark::State& state, terminal::ColorMode mode) {
   const terminal::CellGrid cells = TestScreenCells();
   terminal::PresenterState presenter;
   std::string out;
-  terminal::PresentFrame(cells, 0, terminal::ColorMode::kIndexed16, presenter, out);
+  terminal::PresentFrame(cells, 0, mode, presenter, out);
   int pointer = terminal::CellIndex(kPointerRow, 40);
   for (auto _ : state) {
     out.clear();
     pointer ^= 1;
-    terminal::PresentFrame(cells, pointer, terminal::ColorMode::kIndexed16, presenter, out);
+    terminal::PresentFrame(cells, pointer, mode, presenter, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());
 }
+
+void BM_PresentPointerMove(benchmark::State& state) {
+  PresentPointerMoves(state, terminal::ColorMode::kIndexed16);
+}
 BENCHMARK(BM_PresentPointerMove);
+
+void BM_PresentPointerMoveTrueColor(benchmark::State& state) {
+  PresentPointerMoves(state, terminal::ColorMode::kTrueColor);
+}
+BENCHMARK(BM_PresentPointerMoveTrueColor);
 
 // PresentFrame with every cell sent (what a repaint costs).
 void BM_PresentFullRepaint(benchmark::State& state) {

@@ -198,8 +198,9 @@ double RepaintBytes(PtyChild& child) {
 void ReportMoveBytes(const LatencyResult& latency, double repaint) {
   const double mean = latency.bytes_per_move;
   const auto most = static_cast<double>(latency.most_bytes_in_a_move);
-  Row("bytes per one-cell move vs repaint", mean, "B", repaint, mean / repaint, "<= 1/20, 64 B",
-      mean * 20 <= repaint && mean <= 64);
+  // 39 B: the mean before colours were sent as changes (one reset per change).
+  Row("bytes per one-cell move vs repaint", mean, "B", repaint, mean / repaint, "<= 1/20, 39 B",
+      mean * 20 <= repaint && mean <= 39);
   Row("bytes, largest one-cell move", most, "B", repaint, most / repaint, "<= 1/20, 64 B",
       most * 20 <= repaint && most <= 64);
 }
@@ -326,7 +327,7 @@ void MeasureTrueColor() {
   const double per_move = static_cast<double>(program.bytes_read - before) / kTrueColorMoves;
   const double repaint = RepaintBytes(program);
   Row("truecolor: bytes per move vs repaint", per_move, "B", repaint, per_move / repaint,
-      "(indexed main)", true);
+      "<= 64 B", per_move <= 64);
   Finish(program);
 }
 

@@ -47,6 +47,12 @@ void Display::SendMovingCursor(std::string_view bytes) {
   presenter_.sgr.reset();
 }
 
+void Display::SetEncoding(Encoding encoding) {
+  if (encoding == presenter_.encoding) return;
+  presenter_.encoding = encoding;
+  if (presenter_.shown_valid) RepaintAll();
+}
+
 void Display::RepaintAll() {
   const WindowSize size = port_.Size();
   small_window_ = IsSmall(size);

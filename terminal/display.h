@@ -36,6 +36,11 @@ class Display {
   // places both afresh.
   void SendMovingCursor(std::string_view bytes);
 
+  // How the terminal decodes glyphs (UTF-8 until told otherwise).  A change
+  // once something was shown erases the screen and sends it again.
+  void SetEncoding(Encoding encoding);
+  Encoding CurrentEncoding() const { return presenter_.encoding; }
+
   // Forgets what the terminal shows and erases it, so that the next present
   // sends every cell; in a window below 80x24 queues the notice instead.
   void RepaintAll();

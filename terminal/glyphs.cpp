@@ -57,7 +57,21 @@ static_assert(std::adjacent_find(CP437_BY_CODE_POINT.begin(), CP437_BY_CODE_POIN
                                  }) == CP437_BY_CODE_POINT.end(),
               "every glyph 01h-FFh belongs to one byte only");
 
+// Each byte's glyph as its Latin-1 byte, or '?' where Latin-1 lacks it.
+constexpr std::array<char, 256> BuildLatin1() {
+  std::array<char, 256> table{};
+  for (std::size_t byte = 0; byte < CP437_GLYPHS.size(); ++byte) {
+    const char32_t code_point = DecodeUtf8(CP437_GLYPHS[byte]).value();
+    table[byte] = code_point < 0x100 ? static_cast<char>(code_point) : '?';
+  }
+  return table;
+}
+
+constexpr std::array<char, 256> LATIN1_GLYPHS = BuildLatin1();
+
 }  // namespace
+
+std::string_view GlyphLatin1(std::uint8_t byte) { return {&LATIN1_GLYPHS[byte], 1}; }
 
 std::string_view GlyphUtf8(std::uint8_t byte) { return CP437_GLYPHS[byte]; }
 

@@ -45,6 +45,10 @@ class Port {
   // Whether standard input is something other than the terminal.
   virtual bool InputRedirected() const { return false; }
   virtual std::optional<std::string> Env(const char* /*name*/) const { return std::nullopt; }
+  // The codeset of the locale the environment sets for characters
+  // (LC_ALL, LC_CTYPE, LANG), as the C library names it ("UTF-8",
+  // "ISO-8859-1", "ANSI_X3.4-1968" for C/POSIX); none if it cannot be told.
+  virtual std::optional<std::string> LocaleCodeset() const { return std::nullopt; }
 
   // Raw mode: no echo, no line editing, no signal keys, no flow control, no
   // CR/LF translation.  RestoreMode puts back the settings found at start and

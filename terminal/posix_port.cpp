@@ -1,6 +1,7 @@
 #include "terminal/posix_port.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -107,6 +109,17 @@ std::optional<std::string> PosixPort::Env(const char* name) const {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+// Takes the environment's LC_CTYPE only for as long as it reads its
+// codeset; the program itself runs in the C locale.
+std::optional<std::string> PosixPort::LocaleCodeset() const {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return std::nullopt;
+  const char* codeset = ::nl_langinfo(CODESET);
+  std::optional<std::string> result;
+  if (codeset != nullptr) result = std::string(codeset);
+  std::setlocale(LC_CTYPE, "C");
+  return result;
 }
 
 void PosixPort::EnterRawMode() {

@@ -18,6 +18,7 @@ class PosixPort final : public Port {
   bool HasTerminal() const override { return tty_in_ >= 0; }
   bool InputRedirected() const override { return input_redirected_; }
   std::optional<std::string> Env(const char* name) const override;
+  std::optional<std::string> LocaleCodeset() const override;
   void EnterRawMode() override;
   void RestoreMode() override;
   WindowSize Size() override;

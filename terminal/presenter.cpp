@@ -25,38 +25,85 @@ int AnsiFromPc(int pc_colour) {
   return (pc_colour & 0b1010) | ((pc_colour & 1) << 2) | ((pc_colour & 4) >> 2);
 }
 
-void AppendNumber(std::string& out, int number) {
-  char digits[12];
-  int length = 0;
-  do {
-    digits[length++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
-  while (length > 0) out += digits[--length];
-}
-
 int DigitCount(int number) { return number >= 100 ? 3 : number >= 10 ? 2 : 1; }
 
-void AppendColorSequence(std::string& out, Cell cell, ColorMode mode) {
-  const int fg = cell.fg & 15;
-  const int bg = cell.bg & 15;
-  out += "\x1b[0";
-  if ((cell.fg & 16) != 0) out += ";5";
-  if (mode == ColorMode::kTrueColor) {
-    out += ";38;2;";
-    out += VGA_RGB[static_cast<std::size_t>(fg)];
-    out += ";48;2;";
-    out += VGA_RGB[static_cast<std::size_t>(bg)];
-  } else {
-    out += ';';
-    AppendNumber(out, (fg < 8 ? 30 : 90 - 8) + AnsiFromPc(fg));
-    out += ';';
-    AppendNumber(out, (bg < 8 ? 40 : 100 - 8) + AnsiFromPc(bg));
+// The parameters of one SGR sequence, joined by ';', built without allocating.
+class SgrParams {
+ public:
+  void Add(std::string_view param) {
+    if (length_ > 0) buffer_[length_++] = ';';
+    for (const char ch : param) buffer_[length_++] = ch;
   }
-  out += 'm';
+  void AddNumber(int number) {
+    char digits[3];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number > 0);
+    if (length_ > 0) buffer_[length_++] = ';';
+    while (count > 0) buffer_[length_++] = digits[--count];
+  }
+  // The colour `pc_colour` (0-15) as a foreground or a background.
+  void AddColor(bool foreground, int pc_colour, ColorMode mode) {
+    if (mode == ColorMode::kTrueColor) {
+      Add(foreground ? "38;2" : "48;2");
+      Add(VGA_RGB[static_cast<std::size_t>(pc_colour)]);
+    } else {
+      const int base = (foreground ? 30 : 40) + (pc_colour < 8 ? 0 : 60);
+      AddNumber(base + AnsiFromPc(pc_colour & 7));
+    }
+  }
+  std::size_t Size() const { return length_; }
+  void AppendSequence(std::string& out) const {
+    out += "\x1b[";
+    out.append(buffer_.data(), length_);
+    out += 'm';
+  }
+
+ private:
+  // The longest: 25;27;38;2;255;255;255;48;2;255;255;255
+  std::array<char, 48> buffer_{};
+  std::size_t length_ = 0;
+};
+
+SgrState PlainSgr(Cell cell) {
+  return {static_cast<std::uint8_t>(cell.fg & 15), static_cast<std::uint8_t>(cell.bg & 15),
+          (cell.fg & 16) != 0, false};
 }
 
-bool SameColors(Cell a, Cell b) { return a.fg == b.fg && a.bg == b.bg; }
+// Whether a cell shows the colours of `cell` with `sgr` in force (reverse
+// swaps them).
+bool ShowsColorsOf(SgrState sgr, Cell cell) {
+  const int fg = sgr.reverse ? sgr.bg : sgr.fg;
+  const int bg = sgr.reverse ? sgr.fg : sgr.bg;
+  return fg == (cell.fg & 15) && bg == (cell.bg & 15) && sgr.blink == ((cell.fg & 16) != 0);
+}
+
+// The parameters that change `from` into `to`.
+SgrParams SgrDelta(SgrState from, SgrState to, ColorMode mode) {
+  SgrParams params;
+  if (from.blink != to.blink) params.Add(to.blink ? "5" : "25");
+  if (from.reverse != to.reverse) params.Add(to.reverse ? "7" : "27");
+  if (from.fg != to.fg) params.AddColor(true, to.fg, mode);
+  if (from.bg != to.bg) params.AddColor(false, to.bg, mode);
+  return params;
+}
+
+// From unknown attributes: a reset, then everything.  In 24-bit mode the
+// reset stands alone.
+void AppendFromUnknown(SgrState to, ColorMode mode, std::string& out) {
+  SgrParams params;
+  if (mode == ColorMode::kTrueColor) {
+    out += "\x1b[0m";
+  } else {
+    params.Add("0");
+  }
+  if (to.blink) params.Add("5");
+  params.AddColor(true, to.fg, mode);
+  params.AddColor(false, to.bg, mode);
+  params.AppendSequence(out);
+}
 
 // One pass of PresentFrame: walks the frame and sends what differs.
 class FramePainter {
@@ -144,11 +191,10 @@ int FramePainter::NextToSend(int index, int end) const {
 
 void FramePainter::SendCell(int index, const Cell& cell) {
   MoveCursorTo(index);
-  if (!state_.sgr || !SameColors(*state_.sgr, cell)) {
-    AppendColorSequence(out_, cell, mode_);
-    state_.sgr = cell;
+  if (!state_.sgr || !ShowsColorsOf(*state_.sgr, cell)) {
+    AppendColorChange(state_.sgr, cell, mode_, out_);
   }
-  out_ += GlyphUtf8(cell.ch);
+  out_ += GlyphBytes(cell.ch, state_.encoding);
   state_.shown[static_cast<std::size_t>(index)] = cell;
   // After column 80 the terminal holds a pending wrap: the cursor is nowhere certain.
   state_.cursor_index = index % kColumns == kColumns - 1 ? -1 : index + 1;
@@ -176,12 +222,12 @@ bool FramePainter::RewriteGapTo(int index) {
   std::size_t gap_length = 0;
   for (int gap = from; gap < index; ++gap) {
     const Cell shown = state_.shown[static_cast<std::size_t>(gap)];
-    if (!SameColors(shown, *state_.sgr)) return false;
-    gap_length += GlyphUtf8(shown.ch).size();
+    if (!ShowsColorsOf(*state_.sgr, shown)) return false;
+    gap_length += GlyphBytes(shown.ch, state_.encoding).size();
     if (gap_length >= move_length) return false;
   }
   for (int gap = from; gap < index; ++gap) {
-    out_ += GlyphUtf8(state_.shown[static_cast<std::size_t>(gap)].ch);
+    out_ += GlyphBytes(state_.shown[static_cast<std::size_t>(gap)].ch, state_.encoding);
   }
   state_.cursor_index = index;
   return true;
@@ -213,10 +259,20 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
   return sent;
 }
 
-std::string ColorSequence(Cell cell, ColorMode mode) {
-  std::string sequence;
-  AppendColorSequence(sequence, cell, mode);
-  return sequence;
+void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, std::string& out) {
+  const SgrState plain = PlainSgr(cell);
+  if (!sgr) {
+    AppendFromUnknown(plain, mode, out);
+    sgr = plain;
+    return;
+  }
+  if (ShowsColorsOf(*sgr, cell)) return;
+  const SgrState reversed{plain.bg, plain.fg, plain.blink, true};
+  const SgrParams plain_params = SgrDelta(*sgr, plain, mode);
+  const SgrParams reversed_params = SgrDelta(*sgr, reversed, mode);
+  const bool use_reversed = reversed_params.Size() < plain_params.Size();
+  (use_reversed ? reversed_params : plain_params).AppendSequence(out);
+  sgr = use_reversed ? reversed : plain;
 }
 
 }  // namespace terminal

@@ -21,16 +21,28 @@ ColorMode ColorModeFromColorterm(const char* colorterm);
 // (attribute AND 77h) XOR 77h.
 Cell PointerCell(Cell cell);
 
+// The colour attributes the terminal has in force, as SGR last set them.
+struct SgrState {
+  std::uint8_t fg = 0;  // 0-15, PC numbering
+  std::uint8_t bg = 0;  // 0-15
+  bool blink = false;   // SGR 5 / 25
+  bool reverse = false;  // SGR 7 / 27: fg and bg shown the other way round
+  bool operator==(const SgrState&) const = default;
+};
+
 // What the terminal is known to show, and where its cursor and colours stand.
 struct PresenterState {
   CellGrid shown{};
-  bool shown_valid = false;   // false: nothing known, next frame is sent whole
-  int cursor_index = -1;      // cell the terminal cursor is on, -1 unknown
-  std::optional<Cell> sgr;    // colours last sent (ch unused), unknown if empty
+  bool shown_valid = false;    // false: nothing known, next frame is sent whole
+  int cursor_index = -1;       // cell the terminal cursor is on, -1 unknown
+  std::optional<SgrState> sgr;  // colour attributes in force, unknown if empty
   // Rows the terminal has, 24 or 25: on a 24-row terminal row 25 is never
   // sent (a move there would land on row 24).  Change it only together with
   // shown_valid = false.
   int rows = kRows;
+  // How the terminal decodes glyphs.  Change it only together with
+  // shown_valid = false (the terminal's screen erased).
+  Encoding encoding = Encoding::kUtf8;
 };
 
 // Appends to `out` the bytes that turn what `state` says is shown into
@@ -45,20 +57,27 @@ struct PresenterState {
 //                          column 80 it counts as unknown: pending wrap);
 //                          instead, when shorter, the cells between are sent
 //                          again unchanged in the colours in force
-//   ColorSequence          when the colours differ from state.sgr
-//   the UTF-8 glyph        (GlyphUtf8)
+//   AppendColorChange      when the colours shown differ from the cell's
+//   the glyph              (GlyphBytes in state.encoding)
 // Never CR, LF or anything that could scroll.
 bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, ColorMode mode,
                   PresenterState& state, std::string& out);
 
-// The SGR sequence that selects the colours of `cell` (background always
-// explicit).  One sequence that starts with a reset, so nothing of the colours
-// before lingers, then ";5" when fg is 16-31 (blinking), then the foreground
-// and the background (fg and bg taken modulo 32 and 16):
-//   kIndexed16  ESC [ 0 [;5] ; F ; B m          F 30-37 / 90-97, B 40-47 / 100-107
-//               e.g. 15 on 1: "\x1b[0;97;44m", 20 on 0: "\x1b[0;5;31;40m"
-//   kTrueColor  ESC [ 0 [;5] ; 38;2;r;g;b ; 48;2;r;g;b m   (exact VGA palette)
-//               e.g. 15 on 1: "\x1b[0;38;2;255;255;255;48;2;0;0;170m"
-std::string ColorSequence(Cell cell, ColorMode mode);
+// Appends the SGR that makes the terminal show the colours of `cell`
+// (foreground, background, blink for fg 16-31; fg and bg taken modulo 32 and
+// 16) when `sgr` is in force, and updates `sgr`.  Nothing when they show
+// already.  The background in force is always one set explicitly, never the
+// terminal's default.
+//   `sgr` unknown: a reset, then blink, foreground and background:
+//     kIndexed16  ESC [ 0 [;5] ; F ; B m   F 30-37 / 90-97, B 40-47 / 100-107
+//                 e.g. 15 on 1: "\x1b[0;97;44m"
+//     kTrueColor  ESC [ 0 m ESC [ [5;] 38;2;r;g;b ; 48;2;r;g;b m (exact VGA
+//                 palette).  A reset never shares a sequence with a 24-bit
+//                 colour: some terminals drop the colour then.
+//   `sgr` known: one sequence with only what changes: 5 / 25 for blink,
+//     7 / 27 for reverse, the foreground, the background.  Of the two ways
+//     to show the cell, plain or reversed (fg and bg swapped, SGR 7), the
+//     shorter is sent: the pointer over light grey on black is "ESC [ 7 m".
+void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, std::string& out);
 
 }  // namespace terminal

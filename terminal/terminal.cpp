@@ -1,5 +1,7 @@
 #include "terminal/terminal.h"
 
+#include "terminal/encoding_probe.h"
+
 namespace terminal {
 
 Terminal::Terminal(Port& port, InputSink& sink)
@@ -8,7 +10,13 @@ Terminal::Terminal(Port& port, InputSink& sink)
 }
 
 void Terminal::Start() {
-  if (port_.HasTerminal()) port_.EnterRawMode();
+  display_.SetEncoding(EncodingFromCodeset(port_.LocaleCodeset()));
+  if (port_.HasTerminal()) {
+    port_.EnterRawMode();
+    display_.SendMovingCursor(kEncodingProbe);
+    input_.AwaitCursorReport(true);
+    probe_deadline_ = port_.NowMs() + kEncodingProbeMs;
+  }
   display_.Send(kCursorHidden);
   display_.RepaintAll();
   UpdateEmergencyRestore();
@@ -23,9 +31,41 @@ void Terminal::SetMouseReporting(bool on) {
 
 // Reads what is ready; the terminal going away ends the program here.
 bool Terminal::ReadReady() {
+  // Past the deadline the probe's answer is no longer awaited, so what is
+  // read from now on is taken as it comes.
+  if (probe_deadline_ && port_.NowMs() >= *probe_deadline_) SettleProbe();
+  return ReadTakingAnswer();
+}
+
+bool Terminal::ReadTakingAnswer() {
   const TerminalInput::Outcome outcome = input_.ReadReady();
   if (outcome == TerminalInput::Outcome::kGone) TerminalGone();
+  if (probe_deadline_ && input_.CursorReportAnswer()) SettleProbe();
   return outcome == TerminalInput::Outcome::kNew;
+}
+
+// Ends the probe: its answer, if one came, sets the encoding (a change
+// repaints); without one the locale's stays.
+void Terminal::SettleProbe() {
+  if (const auto& answer = input_.CursorReportAnswer()) {
+    display_.SetEncoding(EncodingFromProbeColumn(answer->column));
+  }
+  input_.AwaitCursorReport(false);
+  probe_deadline_.reset();
+}
+
+// Waits for the probe's answer until it comes or its time is over; once
+// the time is over nothing more is read here.
+void Terminal::FinishProbe() {
+  while (probe_deadline_) {
+    const std::int64_t left = *probe_deadline_ - port_.NowMs();
+    if (left <= 0) {
+      SettleProbe();
+      return;
+    }
+    ReadTakingAnswer();
+    if (probe_deadline_) port_.Wait(true, false, static_cast<int>(left));
+  }
 }
 
 void Terminal::HandleSignals() {
@@ -53,6 +93,7 @@ void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
 
 void Terminal::WaitForKeyDown() {
   display_.Present();
+  FinishProbe();
   if (!port_.HasTerminal()) {
     while (!redirected_.Ready()) {
       port_.Wait(false, true, -1);

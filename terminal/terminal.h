@@ -32,7 +32,10 @@ class Terminal {
     display_.ShowScreen(cells, version);
   }
 
-  // Raw mode, cursor hidden, the terminal's screen cleared.
+  // Raw mode, the encoding probe (encoding_probe.h) when there is a
+  // terminal, cursor hidden, the terminal's screen cleared; all sent with
+  // the first present.  Glyphs go out in the locale's encoding until the
+  // answer is read.
   void Start();
 
   bool HasTerminal() const { return port_.HasTerminal(); }
@@ -52,8 +55,9 @@ class Terminal {
   InputByte TakeInputByte(std::uint8_t& byte) { return redirected_.Take(byte); }
   bool InputByteReady() { return redirected_.Ready(); }
 
-  // Presents the screen, then blocks until bytes arrive at the terminal after
-  // the call began (with no terminal: until standard input has a byte ready or
+  // Presents the screen, reads the probe's answer if it is still awaited
+  // (keys found meanwhile go to the sink), then blocks until bytes arrive at
+  // the terminal after that (with no terminal: until standard input has a byte ready or
   // is at its end).  Reads nothing.
   void WaitForKeyDown();
 
@@ -66,7 +70,8 @@ class Terminal {
   // The cell the mouse pointer is drawn over, or none while it is hidden.
   void SetPointer(std::optional<int> cell_index) { display_.SetPointer(cell_index); }
 
-  // The way out, in two steps.  First: presents the screen, switches mouse
+  // The way out, in two steps.  First: presents the screen, reads the
+  // probe's answer if it is still awaited, switches mouse
   // reporting off and drains the reports still on their way until the
   // terminal answers ESC [ 6 n or 200 ms pass (keys found there go to the
   // sink).
@@ -81,6 +86,9 @@ class Terminal {
 
  private:
   bool ReadReady();
+  bool ReadTakingAnswer();
+  void SettleProbe();
+  void FinishProbe();
   void HandleSignals();
   void UpdateEmergencyRestore();
   [[noreturn]] void TerminalGone();
@@ -91,6 +99,8 @@ class Terminal {
   IdleRule idle_;
   RedirectedInput redirected_;
   bool mouse_reporting_ = false;
+  // While the encoding probe's answer is awaited: when it is given up.
+  std::optional<std::int64_t> probe_deadline_;
 };
 
 }  // namespace terminal

@@ -23,6 +23,7 @@ void Terminal::UpdateEmergencyRestore() {
 
 void Terminal::StopMouseReporting() {
   display_.Present();
+  FinishProbe();
   if (!mouse_reporting_) return;
   mouse_reporting_ = false;
   display_.Send(kMouseReportingOff);
@@ -50,6 +51,9 @@ void Terminal::Finish(int row, int column, std::string_view unread_keys, int sta
   if (port_.HasTerminal()) {
     std::string keys(unread_keys);
     keys += input_.Pending();
+    // Bytes never read go back behind them, so the shell gets every key in
+    // the order it was typed (a handed-back byte lands behind unread ones).
+    if (!keys.empty()) keys += input_.TakeUnreadBytes();
     // Handed back while the terminal is still raw, so nothing echoes them.
     if (!keys.empty()) port_.HandBack(keys);
     port_.RestoreMode();

@@ -46,8 +46,8 @@ void TerminalInput::Dispatch() {
       sink_.OnKey(*key);
     } else if (const auto* report = std::get_if<MouseReport>(&event)) {
       if (!draining_) sink_.OnMouse(*report);
-    } else {
-      cursor_report_seen_ = true;
+    } else if (const auto* answer = std::get_if<CursorReport>(&event)) {
+      if (!cursor_report_) cursor_report_ = *answer;
     }
   }
   events_.clear();
@@ -63,10 +63,24 @@ void TerminalInput::Discard() {
   events_.clear();
 }
 
+std::string TerminalInput::TakeUnreadBytes() {
+  std::string bytes;
+  while (port_.HasTerminal() && bytes.size() < kReadPerLook) {
+    const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
+    if (result.status != ReadStatus::kData || result.count == 0) break;
+    bytes.append(read_buffer_.data(), result.count);
+  }
+  return bytes;
+}
+
+void TerminalInput::AwaitCursorReport(bool await) {
+  cursor_report_.reset();
+  decoder_.ExpectCursorReport(await);
+}
+
 void TerminalInput::SetDraining(bool draining) {
   draining_ = draining;
-  cursor_report_seen_ = false;
-  decoder_.ExpectCursorReport(draining);
+  AwaitCursorReport(draining);
 }
 
 }  // namespace terminal

@@ -41,11 +41,19 @@ class TerminalInput {
   // Discards all unread input at the terminal and in the decoder, without
   // waiting.
   void Discard();
+  // Reads the bytes that have arrived at the terminal, undecoded, without
+  // waiting (at most 64 KiB).
+  std::string TakeUnreadBytes();
+
+  // While awaited, ESC [ r ; c R is the answer to ESC [ 6 n, not a key; the
+  // first one is kept.  Each call forgets the answer kept before.
+  void AwaitCursorReport(bool await);
+  const std::optional<CursorReport>& CursorReportAnswer() const { return cursor_report_; }
 
   // While draining, mouse reports are dropped and the answer to ESC [ 6 n is
   // awaited; keys still go to the sink.
   void SetDraining(bool draining);
-  bool CursorReportSeen() const { return cursor_report_seen_; }
+  bool CursorReportSeen() const { return cursor_report_.has_value(); }
 
  private:
   void Dispatch();
@@ -56,7 +64,7 @@ class TerminalInput {
   std::vector<InputEvent> events_;
   std::string read_buffer_;
   bool draining_ = false;
-  bool cursor_report_seen_ = false;
+  std::optional<CursorReport> cursor_report_;
 };
 
 }  // namespace terminal

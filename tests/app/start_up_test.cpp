@@ -59,7 +59,10 @@ TEST(StartUpWithoutMouse, AKeyTypedBeforeTheWaitDoesNotEndIt) {
   again.port.Type("b");
   again.Run();
   EXPECT_EQ(again.outcome, ProgramRun::Outcome::kEnded);
-  EXPECT_EQ(again.port.terminal_unread, "ab");
+  // "a" came while the encoding probe's answer was awaited: read then and
+  // kept as a key; "b" ended the wait.  Both go back oldest first.
+  EXPECT_EQ(again.port.handed_back, "ab");
+  EXPECT_EQ(again.port.terminal_unread, "");
 }
 
 TEST(StartUpWithoutMouse, TheTerminalsThatCannotReportAMouse) {

@@ -44,6 +44,7 @@ TEST_F(Keyboard, CtrlBracketIsEscAndF1IsNeitherEscNorEmpty) {
 }
 
 TEST_F(Keyboard, WaitKeyPressEndsOnANewKeyAndTakesNothing) {
+  run.port.now_ms += 1000;  // the encoding probe's answer is no longer awaited
   run.port.terminal_unread = "a";
   run.port.Type("b");
   console::WaitKeyPress();

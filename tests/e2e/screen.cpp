@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/tmux.h"
@@ -68,6 +69,12 @@ void ApplySgrParameter(const std::vector<int>& params, std::size_t& i, SgrState&
   }
 }
 
+// A glyph in the colours it shows: reverse video swaps them.
+Cell ShownCell(std::string glyph, const SgrState& state) {
+  if (state.reverse) return Cell{std::move(glyph), state.bg, state.fg, true};
+  return Cell{std::move(glyph), state.fg, state.bg, false};
+}
+
 void ApplySgr(const std::vector<int>& params, SgrState& state) {
   for (std::size_t i = 0; i < params.size(); ++i) ApplySgrParameter(params, i, state);
 }
@@ -126,7 +133,7 @@ Screen Screen::Parse(std::string_view capture) {
     } else {
       const std::size_t length = Utf8Length(static_cast<unsigned char>(c));
       screen.rows_[row].push_back(
-          Cell{std::string(capture.substr(pos, length)), state.fg, state.bg, state.reverse});
+          ShownCell(std::string(capture.substr(pos, length)), state));
       pos += length;
     }
   }
@@ -156,7 +163,7 @@ std::string Screen::AllText() const {
 
 int Screen::Attr(int row, int column) const {
   const Cell& cell = At(row, column);
-  if (cell.fg < 0 || cell.bg < 0 || cell.reverse) return -1;
+  if (cell.fg < 0 || cell.bg < 0) return -1;
   return cell.bg * 16 + cell.fg;
 }
 

@@ -38,9 +38,9 @@ inline constexpr int kDefaultColour = -1;
 inline constexpr int kOtherColour = -2;
 struct Cell {
   std::string glyph = " ";  // the cell's character as UTF-8
-  int fg = kDefaultColour;
+  int fg = kDefaultColour;  // the colours shown: reverse video already applied
   int bg = kDefaultColour;
-  bool reverse = false;
+  bool reverse = false;     // sent in reverse video
 };
 
 // A screen read back with `capture-pane -p -e`: 25 rows of 80 cells.

@@ -348,5 +348,43 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal, ::testing::Values(Xterm(), Urx
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTwoRuns, ::testing::Values(Xterm(), Urxvt()),
                          TerminalName);
 
+// An 8-bit terminal under LANG=C, the locale's C counting as UTF-8: the
+// answer to the start's probe gives Latin-1, so "gewählt" shows right and
+// every cell stays one byte wide (no row one cell off, no stray cells).
+class EightBitTerminal : public RealTerminal {};
+
+TEST_P(EightBitTerminal, ShowsGewaehltInLatin1WithNoStrayCells) {
+  ASSERT_NO_FATAL_FAILURE(ReachMenu());
+  ASSERT_NO_FATAL_FAILURE(PointInMenu(4, 12, kPointerOnBlue));
+  run_->Press(kLeft);
+  ASSERT_TRUE(run_->WaitUntil(
+      [](const Screen& screen) {
+        return screen.AllText() ==
+               e2e::ScreenText({{1, " Du hast Schlafen gewählt"}, {24, e2e::ReturnBarRow()}});
+      },
+      "the answer and the return bar, nothing else"));
+  run_->Release(kLeft);
+  run_->Key("x");
+  ASSERT_TRUE(run_->WaitUntil(
+      [](const Screen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
+      "the menu again, nothing else"));
+  run_->Press(kLeft);
+  ASSERT_TRUE(run_->WaitUntil(
+      [](const Screen& screen) {
+        return screen.AllText() ==
+               e2e::ScreenText({{1, " Du hast Schlafen gewählt"}, {24, e2e::ReturnBarRow()}});
+      },
+      "the answer once more, nothing else"));
+  run_->Release(kLeft);
+  run_->Key("Escape");
+  ASSERT_NO_FATAL_FAILURE(ExpectShellGetsTheTerminalBack());
+  const std::string output = run_->Output();
+  EXPECT_NE(output.find("gew\xE4hlt"), std::string::npos) << "Latin-1 sent";
+  EXPECT_EQ(output.find("gew\xC3\xA4hlt"), std::string::npos) << "no UTF-8 sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EightBitTerminal, ::testing::Values(Xterm8Bit(), Urxvt8Bit()),
+                         TerminalName);
+
 }  // namespace
 }  // namespace real_terminal

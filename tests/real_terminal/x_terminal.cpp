@@ -89,6 +89,29 @@ const TerminalKind& Xterm() {
   return kind;
 }
 
+const TerminalKind& Xterm8Bit() {
+  static const TerminalKind kind{"xterm_8bit",
+                                 "xterm",
+                                 {"-geometry", "80x25+0+0", "-b", "0", "-fa", "DejaVu Sans Mono",
+                                  "-fs", "10", "+u8", "-en", "ISO-8859-1"},
+                                 "-T",
+                                 "C",
+                                 true};
+  return kind;
+}
+
+const TerminalKind& Urxvt8Bit() {
+  static const TerminalKind kind{
+      "urxvt_8bit",
+      "urxvt",
+      {"-geometry", "80x25+0+0", "-b", "0", "+sb", "-fn", "xft:DejaVu Sans Mono:pixelsize=13"},
+      "-title",
+      "en_US.ISO-8859-1",
+      true,
+      "en_US"};
+  return kind;
+}
+
 const TerminalKind& Urxvt() {
   static const TerminalKind kind{
       "urxvt",
@@ -103,6 +126,11 @@ std::string MissingTool(const TerminalKind& kind) {
                                   std::string("script"), std::string("tmux"), kind.executable}) {
     if (!OnPath(tool)) return tool;
   }
+  if (!kind.latin1_locale_source.empty()) {
+    if (!OnPath("localedef")) return "localedef";
+    const std::string source = "/usr/share/i18n/locales/" + kind.latin1_locale_source;
+    if (!std::filesystem::exists(source)) return source + " (Debian package locales)";
+  }
   return "";
 }
 
@@ -116,7 +144,7 @@ XTerminalRun::XTerminalRun(const TerminalKind& kind, int runs) : runs_(runs) {
   std::filesystem::create_directory(dir_ + "/home");
   std::ofstream(dir_ + "/terminal.sh") << TerminalScript(dir_);
   std::ofstream(dir_ + "/shell.sh") << ShellScript(dir_, runs);
-  started_ = StartDisplay() && StartTerminal(kind) && StartReplay();
+  started_ = MakeLocale(kind) && StartDisplay() && StartTerminal(kind) && StartReplay(kind.latin1);
 }
 
 XTerminalRun::~XTerminalRun() {
@@ -172,6 +200,20 @@ bool XTerminalRun::StartDisplay() {
   return true;
 }
 
+bool XTerminalRun::MakeLocale(const TerminalKind& kind) {
+  if (kind.latin1_locale_source.empty()) return true;
+  std::filesystem::create_directories(dir_ + "/locales");
+  const CommandResult made =
+      RunCommand({"localedef", "-i", kind.latin1_locale_source, "-f", "ISO-8859-1",
+                  dir_ + "/locales/" + kind.lang});
+  // localedef's warnings about the source give status 1; the locale is made.
+  if (made.status > 1 || !std::filesystem::exists(dir_ + "/locales/" + kind.lang)) {
+    ADD_FAILURE() << "localedef could not make " << kind.lang << ": " << made.output;
+    return false;
+  }
+  return true;
+}
+
 bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
   const std::string title =
       "mausmenu-rt-" + std::to_string(::getpid()) + "-" + std::to_string(RunNumber());
@@ -180,7 +222,8 @@ bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
   args.insert(args.end(), {kind.title_option, title, "-e", "sh", dir_ + "/terminal.sh"});
   std::vector<std::string> env = {
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-      "HOME=" + dir_ + "/home", "SHELL=/bin/sh", "LANG=C.UTF-8", "DISPLAY=" + display_};
+      "HOME=" + dir_ + "/home", "SHELL=/bin/sh", "LANG=" + kind.lang, "DISPLAY=" + display_};
+  if (!kind.latin1_locale_source.empty()) env.push_back("LOCPATH=" + dir_ + "/locales");
   // The sanitizer build's settings reach the program.
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string_view text(*variable);
@@ -241,12 +284,21 @@ bool XTerminalRun::FindWindow(const std::string& title) {
   return true;
 }
 
+// Bytes as an 8-bit terminal shows them, in the UTF-8 the replay pane
+// decodes: each byte 80h-FFh becomes its ISO-8859-1 character.
+constexpr std::string_view kLatin1ToUtf8 =
+    "$| = 1; while (sysread(STDIN, $b, 4096)) {"
+    " $b =~ s/([\\x80-\\xff])/chr(0xC0 | ord($1) >> 6) . chr(0x80 | ord($1) & 0x3F)/ge;"
+    " syswrite(STDOUT, $b) }";
+
 // A detached 80x25 tmux pane shows the terminal's received bytes as they
 // come; raw mode so that no byte is translated or echoed there.
-bool XTerminalRun::StartReplay() {
+bool XTerminalRun::StartReplay(bool latin1) {
   replay_session_ = "replay" + std::to_string(RunNumber());
+  const std::string tail = "tail -c +1 -F " + ShellQuoted(dir_ + "/output") + " 2>/dev/null";
   const std::string command =
-      "stty raw -echo; exec tail -c +1 -F " + ShellQuoted(dir_ + "/output") + " 2>/dev/null";
+      "stty raw -echo; " +
+      (latin1 ? tail + " | exec perl -e " + ShellQuoted(std::string(kLatin1ToUtf8)) : "exec " + tail);
   const CommandResult started =
       RunTmux({"start-server", ";", "set-option", "-g", "status", "off", ";", "new-session", "-d",
                "-s", replay_session_, "-x", std::to_string(e2e::kColumns), "-y",

@@ -3,7 +3,7 @@
 // Each XTerminalRun starts its own Xvfb (a free display, found with
 // -displayfd), one terminal of 80x25 cells in a fixed font at the top-left
 // of the screen, with a private HOME and an environment of PATH, HOME,
-// SHELL=/bin/sh, LANG=C.UTF-8 and DISPLAY (TERM as the terminal sets it).
+// SHELL=/bin/sh, LANG (C.UTF-8 unless the kind says otherwise) and DISPLAY (TERM as the terminal sets it).
 // In the terminal, `script` records every byte the terminal received
 // ("output") and every byte it sent ("input"), and runs a shell script that
 // runs the program once or more; around each run it records the terminal
@@ -39,15 +39,29 @@ struct TerminalKind {
   std::string executable;              // looked up on PATH
   std::vector<std::string> arguments;  // before the title and -e
   std::string title_option;            // "-T" or "-title"
+  std::string lang = "C.UTF-8";        // LANG for the terminal, the shell and the program
+  // The terminal decodes one byte per cell as ISO-8859-1: the replay shows
+  // each byte as that character, as the terminal does.
+  bool latin1 = false;
+  // When set, `lang` names a locale that localedef makes from this source
+  // ("en_US") and the ISO-8859-1 charmap in a directory of the run's own
+  // (LOCPATH): an 8-bit locale without touching the system.
+  std::string latin1_locale_source = "";
 };
 
 inline void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
 
 const TerminalKind& Xterm();
 const TerminalKind& Urxvt();
+// xterm without UTF-8 (+u8) under LANG=C: an 8-bit terminal.
+const TerminalKind& Xterm8Bit();
+// rxvt-unicode under an ISO-8859-1 locale made for the run: an 8-bit
+// terminal whose locale says so.
+const TerminalKind& Urxvt8Bit();
 
 // The first of Xvfb, xdotool, script, tmux and the terminal that is not on
-// PATH, or "" when all are there.
+// PATH (or localedef and the locale source a kind needs), or "" when all
+// are there.
 std::string MissingTool(const TerminalKind& kind);
 
 // X buttons as xdotool numbers them.
@@ -92,8 +106,9 @@ class XTerminalRun {
  private:
   bool StartDisplay();
   bool StartTerminal(const TerminalKind& kind);
+  bool MakeLocale(const TerminalKind& kind);
   bool FindWindow(const std::string& title);
-  bool StartReplay();
+  bool StartReplay(bool latin1);
   void EndOrphanedProgram(int run) const;
   void Xdotool(const std::vector<std::string>& arguments) const;
   std::string Record(std::string_view name) const;

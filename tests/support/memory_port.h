@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "terminal/port.h"
@@ -40,6 +41,7 @@ class MemoryPort final : public terminal::Port {
   bool has_terminal = true;
   bool input_redirected = false;
   std::map<std::string, std::string> env = {{"TERM", "xterm-256color"}};
+  std::optional<std::string> codeset;  // the locale's, none if it cannot be told
   terminal::WindowSize size{80, 25};
   std::deque<Step> script;
   std::string terminal_unread;  // arrived at the terminal, not read yet
@@ -65,6 +67,7 @@ class MemoryPort final : public terminal::Port {
   bool HasTerminal() const override { return has_terminal; }
   bool InputRedirected() const override { return input_redirected; }
   std::optional<std::string> Env(const char* name) const override;
+  std::optional<std::string> LocaleCodeset() const override { return codeset; }
   void EnterRawMode() override;
   void RestoreMode() override { raw = false; }
   terminal::WindowSize Size() override { return has_terminal ? size : terminal::WindowSize{}; }

@@ -107,15 +107,19 @@ void VirtualTerminal::MoveCursor(const std::vector<int>& params) {
 
 void VirtualTerminal::SetColors(const std::vector<int>& params) {
   ++color_changes;
-  Check(params[0] == 0, "a colour change starts with a reset");
+  const bool indexed = mode_ == ColorMode::kIndexed16;
+  bool reset = false;
+  bool true_colour = false;
   for (std::size_t at = 0; at < params.size(); ++at) {
     const int param = params[at];
-    const bool indexed = mode_ == ColorMode::kIndexed16;
     if (param == 0) {
       fg_ = bg_ = kUnset;
-      blink_ = false;
-    } else if (param == 5) {
-      blink_ = true;
+      blink_ = reverse_ = false;
+      reset = true;
+    } else if (param == 5 || param == 25) {
+      blink_ = param == 5;
+    } else if (param == 7 || param == 27) {
+      reverse_ = param == 7;
     } else if (indexed && param >= 30 && param <= 37) {
       fg_ = PcFromAnsi(param - 30);
     } else if (indexed && param >= 90 && param <= 97) {
@@ -126,10 +130,12 @@ void VirtualTerminal::SetColors(const std::vector<int>& params) {
       bg_ = 8 + PcFromAnsi(param - 100);
     } else if (!indexed && (param == 38 || param == 48)) {
       (param == 38 ? fg_ : bg_) = TrueColor(params, at);
+      true_colour = true;
     } else {
       Check(false, "unexpected SGR parameter " + std::to_string(param));
     }
   }
+  Check(!(reset && true_colour), "a reset shares a sequence with a 24-bit colour");
 }
 
 // Reads "2;r;g;b" after the 38 or 48 at params[at]; leaves `at` on b.
@@ -158,7 +164,9 @@ std::size_t VirtualTerminal::ApplyGlyph(std::string_view bytes, std::size_t at) 
     return bytes.size();
   }
   VtCell& cell = cells_[static_cast<std::size_t>(cursor_)];
-  cell = {std::string(bytes.substr(at, length)), fg_ + (blink_ ? 16 : 0), bg_};
+  const int shown_fg = reverse_ ? bg_ : fg_;
+  const int shown_bg = reverse_ ? fg_ : bg_;
+  cell = {std::string(bytes.substr(at, length)), shown_fg + (blink_ ? 16 : 0), shown_bg};
   if (cursor_ % kColumns == kColumns - 1) {
     pending_wrap_ = true;
   } else {

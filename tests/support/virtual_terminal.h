@@ -1,6 +1,7 @@
 // A terminal screen for presenter tests.  It understands exactly what the
-// presenter may send: ESC [ row ; column H, ESC [ 0 ; ... m and UTF-8
-// glyphs.  Anything else (a control code, another sequence, a glyph without
+// presenter may send: ESC [ row ; column H, ESC [ ... m (reset, blink,
+// reverse, the colours of the mode; never a reset with a 24-bit colour in
+// one sequence) and UTF-8 glyphs.  Anything else (a control code, another sequence, a glyph without
 // colours or position, a glyph that would rely on the autowrap after column
 // 80) is a test failure.
 #pragma once
@@ -55,6 +56,7 @@ class VirtualTerminal {
   int fg_ = kUnset;
   int bg_ = kUnset;
   bool blink_ = false;
+  bool reverse_ = false;
   bool failed_ = false;  // in the bytes given to the latest Apply
 };
 

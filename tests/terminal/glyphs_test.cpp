@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "terminal/glyphs.h"
+#include "tests/support/escaped.h"
 
 namespace {
 
 using terminal::Cp437FromCodePoint;
 using terminal::GlyphUtf8;
+using test_support::Escaped;
 
 // The code point of `text` if it is exactly one well-formed UTF-8 sequence
 // (shortest form, no surrogate, at most U+10FFFF).
@@ -108,6 +110,36 @@ TEST(Glyphs, CodePointsWithoutAGlyphHaveNoByte) {
   for (const char32_t code_point : NO_GLYPH) {
     SCOPED_TRACE("U+" + Hex(static_cast<unsigned>(code_point)));
     EXPECT_EQ(Cp437FromCodePoint(code_point), std::nullopt);
+  }
+}
+
+// On an 8-bit terminal every cell is one byte: the glyph's Latin-1 byte where
+// Latin-1 has the glyph's character, "?" where it has not.  Derived here from
+// the UTF-8 glyph of each of the 256 bytes.
+TEST(Glyphs, Latin1GivesEachByteOneCellTheCharacterOrAQuestionMark) {
+  for (unsigned byte = 0x00; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE("byte " + Hex(byte) + "h");
+    const auto cp437 = static_cast<std::uint8_t>(byte);
+    const char32_t code_point = SingleCodePoint(GlyphUtf8(cp437)).value();
+    const std::string latin1 = code_point < 0x100 ? std::string(1, static_cast<char>(code_point)) : "?";
+    EXPECT_EQ(Escaped(terminal::GlyphLatin1(cp437)), Escaped(latin1));
+    EXPECT_EQ(terminal::GlyphBytes(cp437, terminal::Encoding::kLatin1), terminal::GlyphLatin1(cp437));
+    EXPECT_EQ(terminal::GlyphBytes(cp437, terminal::Encoding::kUtf8), GlyphUtf8(cp437));
+  }
+}
+
+TEST(Glyphs, Latin1ForTheProgramsOwnTextsAndTheBoxes) {
+  struct Case {
+    std::uint8_t byte;
+    std::string_view latin1;
+  };
+  constexpr Case CASES[] = {
+      {0x84, "\xE4"}, {0x81, "\xFC"}, {0xE1, "\xDF"}, {0xFF, "\xA0"}, {0x00, " "},
+      {0x41, "A"},    {0x01, "?"},    {0x7F, "?"},    {0xCD, "?"},    {0xB0, "?"},
+  };
+  for (const Case& test : CASES) {
+    SCOPED_TRACE("byte " + Hex(test.byte) + "h");
+    EXPECT_EQ(Escaped(terminal::GlyphLatin1(test.byte)), Escaped(test.latin1));
   }
 }
 

@@ -153,8 +153,8 @@ struct OneCellCase {
 // and the cursor stands at the pending wrap of row 25.
 constexpr OneCellCase ONE_CELL_CASES[] = {
     {"same colours as in force", 12, 40, {'Z', 0, 3}, "\x1b[12;40HZ"},
-    {"new colours", 12, 40, {'Z', 15, 1}, "\x1b[12;40H\x1b[0;97;44mZ"},
-    {"blinking", 3, 7, {'!', 20, 0}, "\x1b[3;7H\x1b[0;5;31;40m!"},
+    {"new colours", 12, 40, {'Z', 15, 1}, "\x1b[12;40H\x1b[97;44mZ"},
+    {"blinking, reversed is shorter", 3, 7, {'!', 20, 0}, "\x1b[3;7H\x1b[5;7;41m!"},
     {"only the colour differs", 1, 1, {'H', 0, 3}, "\x1b[1;1HH"},
     {"a glyph beyond ASCII", 2, 80, {0x84, 0, 3}, "\x1b[2;80H\xC3\xA4"},
     {"the last cell", 25, 80, {0xDB, 0, 3}, "\x1b[25;80H\xE2\x96\x88"},
@@ -189,7 +189,7 @@ TEST_F(Presenting, AShortGapIsSentAgainInsteadOfAMove) {
   ShowFirstFrame();
   Set(3, 10, {'a', 15, 1});
   Set(3, 12, {'b', 15, 1});
-  EXPECT_EQ(Escaped(Present()), Escaped("\x1b[3;10H\x1b[0;97;44ma b"));
+  EXPECT_EQ(Escaped(Present()), Escaped("\x1b[3;10H\x1b[97;44ma b"));
   ExpectTerminalShows(std::nullopt);
 }
 
@@ -200,7 +200,7 @@ TEST_F(Presenting, AGapInOtherColoursOrLongerThanAMoveGetsAMove) {
   Set(8, 10, {'c', 15, 1});
   Set(8, 20, {'d', 15, 1});
   EXPECT_EQ(Escaped(Present()),
-            Escaped("\x1b[6;21H\x1b[0;97;44ma\x1b[6;23Hb\x1b[8;10Hc\x1b[8;20Hd"));
+            Escaped("\x1b[6;21H\x1b[97;44ma\x1b[6;23Hb\x1b[8;10Hc\x1b[8;20Hd"));
   ExpectTerminalShows(std::nullopt);
 }
 
@@ -257,18 +257,23 @@ TEST_F(Presenting, ATerminalOf24RowsNeverGetsRow25) {
   EXPECT_EQ(Escaped(out), "");
 }
 
-// Pointer steps over a screen that stays otherwise unchanged, in indexed colours.
+// Pointer steps over a screen that stays otherwise unchanged, in both modes.
 TEST_F(Presenting, APointerStepCostsFewBytes) {
   const int start = CellIndex(6, 23);
-  ShowFirstFrame(start);
-  for (const int step : {1, -1, kColumns, -kColumns, -2 * kColumns - 30}) {
-    SCOPED_TRACE("step " + std::to_string(step));
-    const int next = start + step;
-    const std::size_t length = Present(next).size();
-    EXPECT_LT(length, 64u);
-    EXPECT_EQ(vt.glyphs, 2);
-    ExpectTerminalShows(next);
+  for (const ColorMode each_mode : {ColorMode::kIndexed16, ColorMode::kTrueColor}) {
+    mode = each_mode;
+    vt = VirtualTerminal(mode);
+    state = PresenterState{};
     ShowFirstFrame(start);
+    for (const int step : {1, -1, kColumns, -kColumns, -2 * kColumns - 30}) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const int next = start + step;
+      const std::size_t length = Present(next).size();
+      EXPECT_LE(length, 64u);
+      EXPECT_EQ(vt.glyphs, 2);
+      ExpectTerminalShows(next);
+      ShowFirstFrame(start);
+    }
   }
 }
 
@@ -304,38 +309,6 @@ TEST_F(Presenting, RandomChangesAlwaysLeaveTheFrameShown) {
 }
 
 // ---------------------------------------------------------------------------
-
-struct ColorCase {
-  Cell cell;
-  std::string_view indexed;
-  std::string_view truecolor;
-};
-
-constexpr ColorCase COLOR_CASES[] = {
-    {{'x', 15, 1}, "\x1b[0;97;44m", "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
-    {{'x', 7, 0}, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
-    {{'x', 1, 4}, "\x1b[0;34;41m", "\x1b[0;38;2;0;0;170;48;2;170;0;0m"},
-    {{'x', 6, 3}, "\x1b[0;33;46m", "\x1b[0;38;2;170;85;0;48;2;0;170;170m"},
-    {{'x', 2, 5}, "\x1b[0;32;45m", "\x1b[0;38;2;0;170;0;48;2;170;0;170m"},
-    {{'x', 8, 9}, "\x1b[0;90;104m", "\x1b[0;38;2;85;85;85;48;2;85;85;255m"},
-    {{'x', 12, 14}, "\x1b[0;91;103m", "\x1b[0;38;2;255;85;85;48;2;255;255;85m"},
-    {{'x', 11, 13}, "\x1b[0;96;105m", "\x1b[0;38;2;85;255;255;48;2;255;85;255m"},
-    {{'x', 10, 15}, "\x1b[0;92;107m", "\x1b[0;38;2;85;255;85;48;2;255;255;255m"},
-    {{'x', 16, 7}, "\x1b[0;5;30;47m", "\x1b[0;5;38;2;0;0;0;48;2;170;170;170m"},
-    {{'x', 20, 0}, "\x1b[0;5;31;40m", "\x1b[0;5;38;2;170;0;0;48;2;0;0;0m"},
-    {{'x', 31, 1}, "\x1b[0;5;97;44m", "\x1b[0;5;38;2;255;255;255;48;2;0;0;170m"},
-    {{'x', 25, 12}, "\x1b[0;5;94;101m", "\x1b[0;5;38;2;85;85;255;48;2;255;85;85m"},
-};
-
-TEST(ColorSequence, SelectsForegroundBlinkAndBackgroundInOneReset) {
-  for (const ColorCase& test : COLOR_CASES) {
-    SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    EXPECT_EQ(Escaped(terminal::ColorSequence(test.cell, ColorMode::kIndexed16)),
-              Escaped(test.indexed));
-    EXPECT_EQ(Escaped(terminal::ColorSequence(test.cell, ColorMode::kTrueColor)),
-              Escaped(test.truecolor));
-  }
-}
 
 TEST(ColorModeFromColorterm, OnlyTruecolorAnd24bitGiveTrueColour) {
   struct Case {

@@ -1,0 +1,15 @@
+#include "terminal/encoding_probe.h"
+
+namespace terminal {
+
+Encoding EncodingFromCodeset(const std::optional<std::string>& codeset) {
+  if (!codeset) return Encoding::kUtf8;
+  const bool latin1 = *codeset == "ISO-8859-1" || *codeset == "ISO-8859-15";
+  return latin1 ? Encoding::kLatin1 : Encoding::kUtf8;
+}
+
+Encoding EncodingFromProbeColumn(int column) {
+  return column == 2 ? Encoding::kUtf8 : Encoding::kLatin1;
+}
+
+}  // namespace terminal

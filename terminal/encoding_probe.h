@@ -1,0 +1,30 @@
+// How the program tells whether the terminal decodes UTF-8: it writes ä in
+// UTF-8 at the start of a row and asks where the cursor went.  One cell
+// means UTF-8, two an 8-bit terminal.  Until the answer, and without one, the
+// locale decides.  Pure rules; the asking is the terminal's (terminal.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal/glyphs.h"
+
+namespace terminal {
+
+// Carriage return, C3 A4 (ä in UTF-8), ESC [ 6 n.
+inline constexpr std::string_view kEncodingProbe = "\r\xC3\xA4\x1b[6n";
+// How long the answer is awaited after the probe was written.
+inline constexpr std::int64_t kEncodingProbeMs = 200;
+
+// The encoding the locale's codeset (port.h, LocaleCodeset) stands for:
+// Latin-1 for ISO-8859-1 and ISO-8859-15, UTF-8 for anything else, none
+// included (the C locale mostly means "not set" on a UTF-8 terminal).
+Encoding EncodingFromCodeset(const std::optional<std::string>& codeset);
+
+// The encoding the answer's column shows: 2 is UTF-8 (ä took one cell),
+// any other column an 8-bit terminal (each byte a cell).
+Encoding EncodingFromProbeColumn(int column);
+
+}  // namespace terminal
