@@ -89,7 +89,8 @@ bool Display::Present() {
 
 // The pointer's cell as the frame just presented drew it (none over the
 // notice, or on a row the terminal does not have); its bytes:
-//   ESC [ row ; column H  ESC [ 0 m  ColorSequence(own cell)  glyph
+//   ESC [ row ; column H  AppendColorChange from unknown colours (a reset,
+//   then the cell's own colours)  the glyph in the terminal's encoding
 void Display::UpdateEndPicture() {
   end_picture_stale_ = false;
   std::optional<int> pointer;
@@ -100,18 +101,20 @@ void Display::UpdateEndPicture() {
     pointer = pointer_;
     own = (*cells_)[static_cast<std::size_t>(*pointer_)];
   }
-  if (pointer == shown_pointer_ && own == shown_pointer_own_ && small_window_ == notice_shown_) {
+  if (pointer == shown_pointer_ && own == shown_pointer_own_ && small_window_ == notice_shown_ &&
+      presenter_.encoding == end_picture_encoding_) {
     return;
   }
   shown_pointer_ = pointer;
   shown_pointer_own_ = own;
   notice_shown_ = small_window_;
+  end_picture_encoding_ = presenter_.encoding;
   pointer_cell_bytes_.clear();
   if (pointer) {
     AppendCursorMove(pointer_cell_bytes_, *pointer / kColumns + 1, *pointer % kColumns + 1);
-    pointer_cell_bytes_ += "\x1b[0m";  // whatever the colour sequence leaves as it was
-    pointer_cell_bytes_ += ColorSequence(own, color_mode_);
-    pointer_cell_bytes_ += GlyphUtf8(own.ch);
+    std::optional<SgrState> unknown_colours;
+    AppendColorChange(unknown_colours, own, color_mode_, pointer_cell_bytes_);
+    pointer_cell_bytes_ += GlyphBytes(own.ch, presenter_.encoding);
   }
   if (end_picture_changed_) end_picture_changed_();
 }

@@ -78,6 +78,7 @@ class Display {
   std::optional<int> shown_pointer_;
   Cell shown_pointer_own_{};
   bool notice_shown_ = false;
+  Encoding end_picture_encoding_ = Encoding::kUtf8;  // the glyph in pointer_cell_bytes_
   std::string pointer_cell_bytes_;
   std::function<void()> end_picture_changed_;
 };
