@@ -46,6 +46,8 @@ class MemoryPort final : public terminal::Port {
   std::string input_unread;     // redirected standard input, not read yet
   bool input_ended = false;
   bool terminal_gone = false;
+  // Whether Wait can be told to wake only at a number of waiting bytes.
+  bool wake_bytes_supported = true;
 
   // Observed during the run.
   std::string written;       // everything written, in order
@@ -55,6 +57,9 @@ class MemoryPort final : public terminal::Port {
   bool raw = false;
   int raw_entries = 0;
   int waits = 0;
+  int timed_waits = 0;       // waits with a time limit
+  int wake_bytes = 1;        // as SetWakeBytes left it
+  int most_wake_bytes = 1;   // the highest it was set to
   std::int64_t now_ms = 0;
 
   // Script helpers: each adds one step.
@@ -76,7 +81,10 @@ class MemoryPort final : public terminal::Port {
   void Write(std::string_view bytes) override;
   bool HandBack(std::string_view bytes) override;
   void SetEmergencyRestore(std::string_view bytes) override { emergency_restore = bytes; }
+  // Ends at once, as poll does, when the terminal is watched and holds
+  // wake_bytes bytes; otherwise releases the next step.
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
+  bool SetWakeBytes(int bytes) override;
   std::int64_t NowMs() override { return now_ms; }
   terminal::PortSignals TakeSignals() override;
   [[noreturn]] void Exit(int status) override;
@@ -85,6 +93,7 @@ class MemoryPort final : public terminal::Port {
   void Release(const Step& step);
   terminal::PortSignals pending_signals_;
   std::int64_t reads_since_wait_ = 0;
+  std::int64_t waits_ended_at_once_ = 0;
   int empty_timed_waits_ = 0;
 };
 
