@@ -60,15 +60,19 @@ void Display::RepaintAll() {
   }
 }
 
+bool Display::HasChange() const { return !out_.empty() || ScreenChanged(); }
+
+bool Display::ScreenChanged() const {
+  if (cells_ == nullptr || small_window_) return false;
+  return *version_ != presented_version_ || pointer_changed_ || !presenter_.shown_valid;
+}
+
 bool Display::Present() {
-  bool changed = false;
-  if (cells_ != nullptr) {
-    changed = *version_ != presented_version_ || pointer_changed_;
-    if ((changed || !presenter_.shown_valid) && !small_window_) {
-      PresentFrame(*cells_, pointer_, color_mode_, presenter_, out_);
-      presented_version_ = *version_;
-      pointer_changed_ = false;
-    }
+  const bool changed = ScreenChanged();
+  if (changed) {
+    PresentFrame(*cells_, pointer_, color_mode_, presenter_, out_);
+    presented_version_ = *version_;
+    pointer_changed_ = false;
   }
   if (!out_.empty()) {
     port_.Write(out_);

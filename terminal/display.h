@@ -38,11 +38,16 @@ class Display {
   void RepaintAll();
 
   // Sends what changed, and everything queued, in one write.  Returns
-  // whether a cell of the screen changed since the last present; while the
-  // notice stands, changed cells wait and are sent once the window is large.
+  // whether something of the screen was sent.  While the notice stands,
+  // changed cells wait, count as no change, and are sent once the window is
+  // large enough.
   bool Present();
+  // Whether Present would send anything.
+  bool HasChange() const;
 
  private:
+  bool ScreenChanged() const;
+
   Port& port_;
   PresenterState presenter_;
   ColorMode color_mode_ = ColorMode::kIndexed16;

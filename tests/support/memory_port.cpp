@@ -46,6 +46,7 @@ void MemoryPort::EnterRawMode() {
 
 terminal::ReadResult MemoryPort::ReadTerminal(char* buffer, std::size_t capacity) {
   if (++reads_since_wait_ > kSpinLimit) throw ProgramSpins{};
+  ++terminal_reads;
   if (terminal_unread.empty() && terminal_gone) return {terminal::ReadStatus::kEnd, 0};
   return TakeBytes(terminal_unread, buffer, capacity);
 }

@@ -52,6 +52,7 @@ class MemoryPort final : public terminal::Port {
   // Observed during the run.
   std::string written;       // everything written, in order
   std::size_t writes = 0;    // how many Write calls
+  std::size_t terminal_reads = 0;  // how many ReadTerminal calls
   std::string handed_back;
   std::string emergency_restore;
   bool raw = false;
