@@ -28,10 +28,14 @@ void AppendCursorMove(std::string& out, int row, int column) {
 
 std::string RestoreBytes(bool mouse_reporting, std::optional<CursorPlace> cursor) {
   std::string bytes;
-  if (mouse_reporting) bytes += kMouseReportingOff;
-  if (cursor) AppendCursorMove(bytes, cursor->row, cursor->column);
-  bytes += kColorsResetCursorShown;
+  AppendRestoreBytes(bytes, mouse_reporting, cursor);
   return bytes;
+}
+
+void AppendRestoreBytes(std::string& out, bool mouse_reporting, std::optional<CursorPlace> cursor) {
+  if (mouse_reporting) out += kMouseReportingOff;
+  if (cursor) AppendCursorMove(out, cursor->row, cursor->column);
+  out += kColorsResetCursorShown;
 }
 
 }  // namespace terminal

@@ -34,5 +34,7 @@ struct CursorPlace {
 // The normal end, the terminal going away and the signal handlers all send
 // these bytes.
 std::string RestoreBytes(bool mouse_reporting, std::optional<CursorPlace> cursor);
+// The same appended to `out` (allocates nothing when `out` has room).
+void AppendRestoreBytes(std::string& out, bool mouse_reporting, std::optional<CursorPlace> cursor);
 
 }  // namespace terminal

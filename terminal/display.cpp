@@ -21,9 +21,16 @@ bool IsSmall(WindowSize size) {
 // (a cursor move there would land on row 24).
 int RowsToSend(WindowSize size) { return size.rows == kRowsNeeded ? kRowsNeeded : kRows; }
 
+// Every cell with a cursor move, its colours and a three-byte glyph takes
+// well under 64 bytes; the rest (erase, notice, modes, restore) under 4 KiB.
+constexpr std::size_t kMostFrameBytes = kCellCount * 64 + 4096;
+
 }  // namespace
 
 Display::Display(Port& port) : port_(port) {
+  // Room for the largest frame and what goes with it, so that presenting
+  // never allocates (the report of exhausted memory presents too).
+  out_.reserve(kMostFrameBytes);
   const auto colorterm = port_.Env("COLORTERM");
   color_mode_ = ColorModeFromColorterm(colorterm ? colorterm->c_str() : nullptr);
 }
@@ -42,6 +49,12 @@ void Display::SetPointer(std::optional<int> cell_index) {
 
 void Display::SendMovingCursor(std::string_view bytes) {
   out_ += bytes;
+  presenter_.cursor_index = -1;
+  presenter_.sgr.reset();
+}
+
+void Display::SendRestore(bool mouse_reporting, CursorPlace cursor) {
+  AppendRestoreBytes(out_, mouse_reporting, cursor);
   presenter_.cursor_index = -1;
   presenter_.sgr.reset();
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "terminal/cell_grid.h"
+#include "terminal/control_sequences.h"
 #include "terminal/port.h"
 #include "terminal/presenter.h"
 
@@ -32,6 +33,8 @@ class Display {
   // Queues bytes that may move the cursor or set colours: the next frame
   // places both afresh.
   void SendMovingCursor(std::string_view bytes);
+  // Queues the restore (control_sequences.h), without allocating.
+  void SendRestore(bool mouse_reporting, CursorPlace cursor);
 
   // Forgets what the terminal shows and erases it, so that the next present
   // sends every cell; in a window below 80x24 queues the notice instead.

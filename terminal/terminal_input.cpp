@@ -9,11 +9,16 @@ namespace {
 // At most this much input is read in one look, so a flood cannot starve
 // the screen; the rest is read at the next look.
 constexpr std::size_t kReadPerLook = 64 * 1024;
+// What one read asks for.
+constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
 
 TerminalInput::TerminalInput(Port& port, InputSink& sink) : port_(port), sink_(sink) {
-  read_buffer_.resize(4096);
+  read_buffer_.resize(kReadChunk);
+  // One read gives at most one event per byte, and one settled before them:
+  // decoding never allocates room for events.
+  events_.reserve(kReadChunk + 1);
 }
 
 TerminalInput::Outcome TerminalInput::ReadReady() {

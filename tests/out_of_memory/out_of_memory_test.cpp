@@ -18,6 +18,10 @@ using test_support::ProgramRun;
 class OutOfMemory : public ::testing::Test {
  protected:
   void SetUp() override {
+    // What the in-memory terminal records must not count as the program's.
+    run.port.written.reserve(1 << 20);
+    run.port.terminal_unread.reserve(1024);
+    run.port.handed_back.reserve(1024);
     run.Connect();
     console::InstallMemoryFailureHandlers();
   }
@@ -25,7 +29,9 @@ class OutOfMemory : public ::testing::Test {
     std::set_new_handler(nullptr);
     test_support::ResetAllocationFailure();
   }
+  // Called at once after the report: allocations made since the failure.
   void ExpectReport() {
+    const int allocations = test_support::AllocationsSinceFailure();
     EXPECT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ProgramRun::Row(2).substr(0, 25), "Nicht genuegend Speicher ");
@@ -33,7 +39,7 @@ class OutOfMemory : public ::testing::Test {
     EXPECT_EQ(ProgramRun::Row(4).substr(0, 28), "Weiter mit beliebiger Taste ");
     EXPECT_EQ(run.port.handed_back, "") << "queued keys discarded, the awaited key taken";
     EXPECT_NE(run.port.written.find("Nicht genuegend Speicher"), std::string::npos);
-    EXPECT_EQ(test_support::AllocationsSinceFailure(), 0) << "the report allocated";
+    EXPECT_EQ(allocations, 0) << "the report allocated";
   }
   ProgramRun run;
 };
