@@ -30,6 +30,9 @@ struct IdleState {
   ProgramOptions options;
   // Brings the program into the state; false when it did not get there.
   std::function<::testing::AssertionResult(TmuxProgram&)> reach;
+  // After the count, where the state cannot be seen meanwhile: that it was
+  // the state meant.
+  std::function<::testing::AssertionResult(TmuxProgram&)> confirm = nullptr;
 };
 
 ::testing::AssertionResult StartHeldInSmallWindow(TmuxProgram& program) {
@@ -39,8 +42,10 @@ struct IdleState {
   return program.WaitForText(1, 1, kNoticeStart);
 }
 
+// The press and the release apart, so that a look sees the button down.
 ::testing::AssertionResult ClickTestEntry(TmuxProgram& program) {
   program.SendBytes(SgrPress(Button::kLeft, 10, 6));
+  std::this_thread::sleep_for(100ms);
   program.SendBytes(SgrRelease(Button::kLeft, 10, 6));
   return ::testing::AssertionSuccess();
 }
@@ -83,6 +88,10 @@ const IdleState kIdleStates[] = {
        program.Resize(40, 20);
        if (auto notice = program.WaitForText(1, 1, kNoticeStart); !notice) return notice;
        return ClickTestEntry(program);
+     },
+     [](TmuxProgram& program) {
+       program.Resize(80, 25);
+       return program.WaitForText(5, 1, kTestHeading);
      }},
 };
 
@@ -102,6 +111,9 @@ TEST_P(Idle, NoWakeUpsOverOneIdleSecond) {
   EXPECT_EQ(program.ProgramContextSwitches() - switches_before, 0) << "wake-ups in one idle second";
   EXPECT_EQ(program.ProgramCpuTicks() - ticks_before, 0) << "CPU clock ticks in one idle second";
   EXPECT_TRUE(program.ProgramRunning());
+  if (GetParam().confirm) {
+    EXPECT_TRUE(GetParam().confirm(program));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, Idle, ::testing::ValuesIn(kIdleStates),
