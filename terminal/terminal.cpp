@@ -47,9 +47,19 @@ void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
     idle_.AfterLook(nothing_new());
     return;
   }
-  const bool read_new = ReadReady();
+  const bool read_new = LookRead();
   display_.Present();
   idle_.AfterLook(!read_new && nothing_new());
+}
+
+// A look right after a read that left the terminal empty does not read:
+// what came in the moment since is found one look later, exactly as if it
+// had come a moment later.  The look after it reads again (or its poll
+// ends at once), so input is never left for more than one look.
+bool Terminal::LookRead() {
+  if (!input_.Emptied()) return ReadReady();
+  input_.ForgetEmptied();
+  return false;
 }
 
 void Terminal::WaitForKeyDown() {

@@ -85,6 +85,7 @@ class Terminal {
 
  private:
   bool ReadReady();
+  bool LookRead();
   int UnreadOrGone();
   bool SleepUntilMoreThan(int waiting);
   void HandleSignals();

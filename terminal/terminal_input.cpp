@@ -25,15 +25,17 @@ TerminalInput::Outcome TerminalInput::ReadReady() {
   if (!port_.HasTerminal()) return Outcome::kNothingNew;
   bool got_bytes = false;
   std::size_t total = 0;
+  emptied_ = false;
   while (total < kReadPerLook) {
     const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
     if (result.status == ReadStatus::kEnd) return Outcome::kGone;
+    emptied_ = result.count < read_buffer_.size();
     if (result.status == ReadStatus::kNothing || result.count == 0) break;
     decoder_.Feed(std::string_view(read_buffer_.data(), result.count), port_.NowMs(), events_);
     Dispatch();
     got_bytes = true;
     total += result.count;
-    if (result.count < read_buffer_.size()) break;
+    if (emptied_) break;
   }
   if (got_bytes) return Outcome::kNew;
   const auto deadline = decoder_.Deadline();

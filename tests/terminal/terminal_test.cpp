@@ -74,9 +74,10 @@ TEST_F(BareTerminal, NewInputKeepsTheLookFromWaiting) {
   EXPECT_EQ(port.script.size(), 1u) << "no look blocked while input was there";
 }
 
-// A look makes only the system calls that can change what it does: a look
-// that presents a change reads once and writes once; the idle look goes
-// straight to poll, whose wake-up the read after it answers.
+// A look makes only the system calls that can change what it does: the
+// idle look goes straight to poll and reads what woke it, until the
+// terminal is empty; the look after it presents in one write without
+// reading again; the next one goes straight to poll.
 TEST_F(BareTerminal, APointerMoveCostsOneReadOneWriteAndThePoll) {
   LookIdle();
   port.Type("x");
@@ -87,12 +88,12 @@ TEST_F(BareTerminal, APointerMoveCostsOneReadOneWriteAndThePoll) {
   ASSERT_EQ(input.keys.size(), 1u);
   EXPECT_EQ(port.terminal_reads, reads + 1);
   Change(terminal::CellIndex(3, 7), 'Q');
-  LookIdle();  // reads (nothing) and presents the change
-  EXPECT_EQ(port.terminal_reads, reads + 2);
+  LookIdle();  // presents the change
+  EXPECT_EQ(port.terminal_reads, reads + 1) << "read again right after the terminal was emptied";
   EXPECT_EQ(port.writes, writes + 1);
   EXPECT_EQ(port.waits, 1) << "a look with a change does not wait";
   EXPECT_THROW(LookIdle(), ScriptExhausted) << "the next look waits at once";
-  EXPECT_EQ(port.terminal_reads, reads + 2) << "no read before the poll";
+  EXPECT_EQ(port.terminal_reads, reads + 1) << "no read before the poll";
   EXPECT_EQ(port.writes, writes + 1);
 }
 
