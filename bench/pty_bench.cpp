@@ -93,7 +93,8 @@ double Percentile(std::vector<double> samples, double fraction) {
 }
 
 // The echo reference: a child that puts its terminal in raw mode and writes
-// back every byte it reads.  Says "R" once it is ready.
+// back every byte it reads.  Says "R" once it is ready.  It sleeps between
+// reports as the program does, in poll, and then reads and writes.
 PtyChild StartEcho() {
   PtyChild child = Spawn({"/proc/self/exe", "--echo"}, nullptr);
   if (!PumpUntil(child, [&] { return child.bytes_read > 0; })) Fail("echo child did not start");
@@ -108,6 +109,8 @@ int RunEcho() {
   if (::write(1, "R", 1) != 1) return 1;
   char buffer[256];
   for (;;) {
+    pollfd entry{0, POLLIN, 0};
+    if (::poll(&entry, 1, -1) < 0) return 1;
     const ssize_t count = ::read(0, buffer, sizeof buffer);
     if (count <= 0) return 0;
     if (::write(1, buffer, static_cast<std::size_t>(count)) != count) return 1;

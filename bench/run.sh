@@ -29,7 +29,7 @@ jq -r '.benchmarks[] | select(.aggregate_name == "median") |
     elif .bytes_per_second then "\(.bytes_per_second / 1048576 | floor) MiB/s"
     elif .items_per_second then "\(.items_per_second / 1e6 | floor) M/s"
     else "\(.real_time | floor) ns" end),
-   # The pass's goal: 880 ns as measured before the call routine ran on its
+   # The pass goal: 880 ns as measured before the call routine ran on its
    # 8086 core, plus the 200 ns that one routine call may cost.
    (if .run_name == "BM_TestScreenPass" then
       "< 1080 ns: " + (if .time_per_pass < 1.08e-6 then "met" else "MISSED" end) +
