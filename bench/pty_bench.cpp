@@ -286,7 +286,7 @@ void MeasureTrueColor() {
 }
 
 void Header() {
-  std::printf("%-34s %12s %-5s %12s %10s  %-14s %s\n", "figure", "measured", "unit", "reference",
+  std::printf("%-46s %12s %-5s %12s %10s  %-14s %s\n", "figure", "measured", "unit", "reference",
               "ratio", "goal", "verdict");
 }
 

@@ -7,13 +7,13 @@ namespace bench {
 
 void Row(const char* name, double measured, const char* unit, double reference, double ratio,
          const char* goal, bool met) {
-  std::printf("%-34s %12.3f %-5s %12.3f %10.4f  %-14s %s\n", name, measured, unit, reference,
+  std::printf("%-46s %12.3f %-5s %12.3f %10.4f  %-14s %s\n", name, measured, unit, reference,
               ratio, goal, met ? "met" : "MISSED");
   std::fflush(stdout);
 }
 
 void Note(const char* name, double measured, const char* unit) {
-  std::printf("%-34s %12.3f %-5s\n", name, measured, unit);
+  std::printf("%-46s %12.3f %-5s\n", name, measured, unit);
   std::fflush(stdout);
 }
 
