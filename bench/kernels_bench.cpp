@@ -33,12 +33,16 @@ int SweepColumn(std::uint64_t pass) {
   return phase < 78 ? 2 + phase : 79 - (phase - 77);
 }
 
-// A terminal that answers reads from a script: the even reads (a mouse
-// look) get a motion report, the odd ones (a key look) nothing, except that
-// the key look of the last pass gets a key, which ends the test screen.
+// A terminal that answers reads as a hand following the pointer would: a
+// read gets the next motion report once the program has presented since the
+// last one (with same_cell, where nothing changes, every read gets one);
+// other reads get nothing.  After `passes_left` reports the next read gets a
+// key, which ends the test screen.  So one pass is one report, however many
+// looks and reads the program makes for it.
 class BenchPort final : public terminal::Port {
  public:
-  std::uint64_t passes_left = 0;
+  static constexpr std::uint64_t kKeyGiven = ~std::uint64_t{0};
+  std::uint64_t passes_left = kKeyGiven;
   std::uint64_t pass = 0;
   bool same_cell = false;  // every report names the same cell
   std::uint64_t bytes_written = 0;
@@ -50,11 +54,14 @@ class BenchPort final : public terminal::Port {
   }
   terminal::WindowSize Size() override { return {80, 25}; }
   terminal::ReadResult ReadTerminal(char* buffer, std::size_t capacity) override;
-  void Write(std::string_view bytes) override { bytes_written += bytes.size(); }
+  void Write(std::string_view bytes) override {
+    bytes_written += bytes.size();
+    presented_ = true;
+  }
   [[noreturn]] void Exit(int) override { throw std::runtime_error("program ended"); }
 
  private:
-  bool key_look_ = false;
+  bool presented_ = true;
 };
 
 // The reports of one sweep, made once so that making them is not measured.
@@ -70,13 +77,14 @@ const std::vector<std::string>& SweepReports() {
 }
 
 terminal::ReadResult BenchPort::ReadTerminal(char* buffer, std::size_t capacity) {
-  const bool key_look = key_look_;
-  key_look_ = !key_look_;
   std::string_view bytes;
-  if (key_look) {
-    if (--passes_left == 0) bytes = "x";
-  } else {
+  if (passes_left == 0) {
+    bytes = "x";
+    passes_left = kKeyGiven;  // one key only
+  } else if (passes_left != kKeyGiven && (presented_ || same_cell)) {
     bytes = SweepReports()[same_cell ? 38 : pass++ % 154];
+    presented_ = false;
+    --passes_left;
   }
   if (bytes.empty() || bytes.size() > capacity) return {terminal::ReadStatus::kNothing, 0};
   bytes.copy(buffer, bytes.size());

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "bench/pty_child.h"
+#include "bench/pty_figures.h"
+#include "bench/pty_states.h"
 #include "bench/pty_screen.h"
 #include "tests/support/mouse_reports.h"
 
@@ -41,34 +43,11 @@ std::string spin_path = SPIN_BINARY;
 
 constexpr int kMoves = 2000;          // latency samples, program and echo each
 constexpr int kFloodReports = 100000;
-constexpr int kIdleMs = 5000;
 constexpr int kSpinMs = 1000;         // the spinning reference runs 1 s, scaled to kIdleMs
 constexpr int kStarts = 20;
 constexpr int kPointerRow = 15;       // blank on the test screen
 
-// --- one line of the result table -------------------------------------------
-
-void Row(const char* name, double measured, const char* unit, double reference, double ratio,
-         const char* goal, bool met) {
-  std::printf("%-34s %12.3f %-5s %12.3f %10.4f  %-14s %s\n", name, measured, unit, reference,
-              ratio, goal, met ? "met" : "MISSED");
-  std::fflush(stdout);
-}
-
-void Note(const char* name, double measured, const char* unit) {
-  std::printf("%-34s %12.3f %-5s\n", name, measured, unit);
-  std::fflush(stdout);
-}
-
 // --- the program's screens ---------------------------------------------------
-
-// The text PrintNumber shows for `value`: " 320 ", "-1 ".
-std::string NumberText(int value) {
-  std::string text(1, value < 0 ? '-' : ' ');
-  text += std::to_string(std::abs(value));
-  text += ' ';
-  return text;
-}
 
 // Starts the program and waits for its first complete screen.
 PtyChild StartProgram(const char* colorterm) {
@@ -114,7 +93,8 @@ double Percentile(std::vector<double> samples, double fraction) {
 }
 
 // The echo reference: a child that puts its terminal in raw mode and writes
-// back every byte it reads.  Says "R" once it is ready.
+// back every byte it reads.  Says "R" once it is ready.  It sleeps between
+// reports as the program does, in poll, and then reads and writes.
 PtyChild StartEcho() {
   PtyChild child = Spawn({"/proc/self/exe", "--echo"}, nullptr);
   if (!PumpUntil(child, [&] { return child.bytes_read > 0; })) Fail("echo child did not start");
@@ -129,6 +109,8 @@ int RunEcho() {
   if (::write(1, "R", 1) != 1) return 1;
   char buffer[256];
   for (;;) {
+    pollfd entry{0, POLLIN, 0};
+    if (::poll(&entry, 1, -1) < 0) return 1;
     const ssize_t count = ::read(0, buffer, sizeof buffer);
     if (count <= 0) return 0;
     if (::write(1, buffer, static_cast<std::size_t>(count)) != count) return 1;
@@ -178,10 +160,10 @@ void ReportLatency(const LatencyResult& latency) {
   const double p99 = Percentile(latency.program_us, 0.99);
   const double echo_median = Percentile(latency.echo_us, 0.5);
   const double echo_p99 = Percentile(latency.echo_us, 0.99);
-  Row("latency median (us) vs echo", median, "us", echo_median, median / echo_median, "<= 3",
-      median <= 3 * echo_median);
-  Row("latency p99 (us) vs echo p99", p99, "us", echo_p99, p99 / echo_p99, "<= 10",
-      p99 <= 10 * echo_p99);
+  Row("latency median (us) vs echo", median, "us", echo_median, median / echo_median, "<= 1.15",
+      median <= 1.15 * echo_median);
+  Row("latency p99 (us) vs echo p99", p99, "us", echo_p99, p99 / echo_p99, "<= 1.5",
+      p99 <= 1.5 * echo_p99);
 }
 
 // Bytes of a full repaint: the window-size signal makes the program send
@@ -223,25 +205,6 @@ void MeasureUnchangedPasses(PtyChild& program, double repaint) {
   if (ContextSwitches(program.pid) - switches_before < kPasses / 2) Fail("no wake-ups seen");
 }
 
-struct IdleFigures {
-  double cpu_ms = 0;
-  std::int64_t wakeups = 0;
-};
-
-IdleFigures MeasureIdle(PtyChild& child) {
-  PumpQuiet(child, 200);
-  const std::int64_t cpu_before = CpuNs(child.pid);
-  const std::int64_t switches_before = ContextSwitches(child.pid);
-  const std::uint64_t bytes_before = child.bytes_read;
-  SleepUs(kIdleMs * 1000L);
-  IdleFigures figures;
-  figures.cpu_ms = static_cast<double>(CpuNs(child.pid) - cpu_before) / 1e6;
-  figures.wakeups = ContextSwitches(child.pid) - switches_before;
-  ReadAvailable(child);
-  if (child.bytes_read != bytes_before) Fail("the program wrote while idle");
-  return figures;
-}
-
 // CPU time of a wait that polls without blocking for 5 s (run for kSpinMs,
 // scaled).
 double SpinningCpuMs() {
@@ -253,14 +216,6 @@ double SpinningCpuMs() {
   const double cpu_ms = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   return cpu_ms * kIdleMs / kSpinMs;
-}
-
-void ReportIdle(const char* where, const IdleFigures& idle, double spin_ms) {
-  const std::string cpu_name = std::string("idle 5 s CPU, ") + where;
-  const std::string wake_name = std::string("idle 5 s wake-ups, ") + where;
-  Row(cpu_name.c_str(), idle.cpu_ms, "ms", spin_ms, idle.cpu_ms / spin_ms, "< 1/100",
-      idle.cpu_ms * 100 < spin_ms);
-  Row(wake_name.c_str(), static_cast<double>(idle.wakeups), "", 0, 0, "0", idle.wakeups == 0);
 }
 
 // 100,000 motion reports with the left button held, written as fast as the
@@ -332,7 +287,7 @@ void MeasureTrueColor() {
 }
 
 void Header() {
-  std::printf("%-34s %12s %-5s %12s %10s  %-14s %s\n", "figure", "measured", "unit", "reference",
+  std::printf("%-46s %12s %-5s %12s %10s  %-14s %s\n", "figure", "measured", "unit", "reference",
               "ratio", "goal", "verdict");
 }
 
@@ -358,6 +313,7 @@ void MeasureSession(double spin_ms) {
   MeasureUnchangedPasses(program, repaint);
   ReportIdle("test screen", MeasureIdle(program), spin_ms);
   MeasureFlood(program);
+  MeasureSlowLink(program);
 
   Send(program, "k");
   Expect(program, 24, 12, "  Zum Menue", "the return bar");
@@ -369,6 +325,7 @@ void MeasureSession(double spin_ms) {
   const double menu_again = static_cast<double>(program.bytes_read - before);
   Row("bytes menu after answer vs repaint", menu_again, "B", menu_repaint,
       menu_again / menu_repaint, "<= 1/3", menu_again * 3 <= menu_repaint);
+  MeasureTestScreenAfterShrink(program, spin_ms);
 
   const std::int64_t peak_kib = StatusField(program.pid, "VmHWM");
   const rusage usage = Finish(program);
@@ -388,6 +345,7 @@ int main(int argc, char** argv) {
   const double spin_ms = SpinningCpuMs();
   Note("spinning wait, CPU per 5 s (1 s x 5)", spin_ms, "ms");
   MeasureSession(spin_ms);
+  MeasureIdleStates(program_path.c_str(), spin_ms);
   MeasureStart();
   MeasureTrueColor();
   return 0;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,14 +33,19 @@ void SleepUs(long microseconds) {
 }
 
 PtyChild Spawn(const std::vector<std::string>& argv, const char* colorterm) {
+  return Spawn(argv, colorterm, "xterm-256color", 80, 25);
+}
+
+PtyChild Spawn(const std::vector<std::string>& argv, const char* colorterm, const char* term,
+               int columns, int rows) {
   winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
   PtyChild child;
   child.pid = ::forkpty(&child.master, nullptr, nullptr, &size);
   if (child.pid < 0) Fail("forkpty failed");
   if (child.pid == 0) {
-    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("TERM", term, 1);
     if (colorterm != nullptr) ::setenv("COLORTERM", colorterm, 1); else ::unsetenv("COLORTERM");
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -49,6 +55,13 @@ PtyChild Spawn(const std::vector<std::string>& argv, const char* colorterm) {
   }
   ::fcntl(child.master, F_SETFL, ::fcntl(child.master, F_GETFL) | O_NONBLOCK);
   return child;
+}
+
+void Resize(PtyChild& child, int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  if (::ioctl(child.master, TIOCSWINSZ, &size) != 0) Fail("TIOCSWINSZ failed");
 }
 
 std::size_t ReadAvailable(PtyChild& child) {
@@ -131,6 +144,15 @@ std::int64_t StatusField(pid_t pid, const std::string& name) {
 std::int64_t ContextSwitches(pid_t pid) {
   return StatusField(pid, "voluntary_ctxt_switches") +
          StatusField(pid, "nonvoluntary_ctxt_switches");
+}
+
+std::int64_t BytesWritten(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/io");
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind("wchar:", 0) == 0) return std::atoll(line.c_str() + 6);
+  }
+  return -1;
 }
 
 }  // namespace bench

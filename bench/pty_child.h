@@ -32,6 +32,11 @@ struct PtyChild {
 // Starts `argv` on a new pseudo-terminal of 80x25 with TERM=xterm-256color
 // and COLORTERM as given (null: unset).  The master is non-blocking.
 PtyChild Spawn(const std::vector<std::string>& argv, const char* colorterm);
+// The same with TERM and the window size as given.
+PtyChild Spawn(const std::vector<std::string>& argv, const char* colorterm, const char* term,
+               int columns, int rows);
+// Changes the window size; the child gets SIGWINCH.
+void Resize(PtyChild& child, int columns, int rows);
 // Reads what has arrived, feeding the screen.  Returns the bytes read.
 std::size_t ReadAvailable(PtyChild& child);
 // Reads until `done` holds; false after timeout_ms without it.
@@ -51,5 +56,7 @@ std::int64_t CpuNs(pid_t pid);
 // A "Name: value" line of /proc/PID/status, as a number.
 std::int64_t StatusField(pid_t pid, const std::string& name);
 std::int64_t ContextSwitches(pid_t pid);
+// The bytes the process has written so far (wchar of /proc/PID/io).
+std::int64_t BytesWritten(pid_t pid);
 
 }  // namespace bench

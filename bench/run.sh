@@ -22,7 +22,7 @@ json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 "$dir/bench/bench_kernels" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.3 --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>&1
-printf '%-34s %14s  %s\n' "kernel" "measured" "goal / note"
+printf '%-46s %14s  %s\n' "kernel" "measured" "goal / note"
 jq -r '.benchmarks[] | select(.aggregate_name == "median") |
   [.run_name,
    (if .time_per_pass then "\(.time_per_pass * 1e9 | floor) ns/pass"
@@ -42,5 +42,5 @@ jq -r '.benchmarks[] | select(.aggregate_name == "median") |
     elif .bytes != null then "\(.bytes) B"
     else "" end)] | @tsv' "$json" |
   while IFS=$'\t' read -r name measured note; do
-    printf '%-34s %14s  %s\n' "$name" "$measured" "$note"
+    printf '%-46s %14s  %s\n' "$name" "$measured" "$note"
   done

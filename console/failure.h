@@ -1,6 +1,7 @@
-// The console failure, the end for an argument out of range.  Declared apart
-// from the keyboard so that the text screen can report one without knowing
-// the keyboard; defined with the program's end in keyboard.cpp.
+// The console failures: the end for an argument out of range and for
+// exhausted memory.  Declared apart from the keyboard so that the text
+// screen can report one without knowing the keyboard; defined with the
+// program's end in keyboard.cpp and out_of_memory.cpp.
 #pragma once
 
 #include <string_view>
@@ -10,5 +11,14 @@ namespace console {
 // A console failure: on a new line `what`, an empty line, the prompt to
 // press a key; queued keys discarded, one key awaited, status 0.
 [[noreturn]] void ConsoleFailure(std::string_view what);
+
+// Exhausted memory: the console failure "Nicht genuegend Speicher", made
+// without allocating.  Should the report itself fail, the program ends as
+// by a crash (SIGABRT), which still restores the terminal.
+[[noreturn]] void MemoryFailure();
+
+// Makes every failed allocation end with MemoryFailure: as the new-handler,
+// and in a terminate handler for a std::bad_alloc thrown past it.
+void InstallMemoryFailureHandlers();
 
 }  // namespace console

@@ -31,16 +31,21 @@ void AppendCursorMove(std::string& out, int row, int column) {
 std::string RestoreBytes(bool mouse_reporting, const EndPicture& picture,
                          std::optional<CursorPlace> cursor) {
   std::string bytes;
-  if (mouse_reporting) bytes += kMouseReportingOff;
-  bytes += picture.pointer_cell;
-  if (picture.notice) {
-    AppendCursorMove(bytes, 1, 1);
-    bytes += kEraseLine;
-  } else if (cursor) {
-    AppendCursorMove(bytes, cursor->row, cursor->column);
-  }
-  bytes += kColorsResetCursorShown;
+  AppendRestoreBytes(bytes, mouse_reporting, picture, cursor);
   return bytes;
+}
+
+void AppendRestoreBytes(std::string& out, bool mouse_reporting, const EndPicture& picture,
+                        std::optional<CursorPlace> cursor) {
+  if (mouse_reporting) out += kMouseReportingOff;
+  out += picture.pointer_cell;
+  if (picture.notice) {
+    AppendCursorMove(out, 1, 1);
+    out += kEraseLine;
+  } else if (cursor) {
+    AppendCursorMove(out, cursor->row, cursor->column);
+  }
+  out += kColorsResetCursorShown;
 }
 
 }  // namespace terminal

@@ -48,5 +48,8 @@ struct EndPicture {
 // these bytes.
 std::string RestoreBytes(bool mouse_reporting, const EndPicture& picture,
                          std::optional<CursorPlace> cursor);
+// The same appended to `out` (allocates nothing when `out` has room).
+void AppendRestoreBytes(std::string& out, bool mouse_reporting, const EndPicture& picture,
+                        std::optional<CursorPlace> cursor);
 
 }  // namespace terminal

@@ -22,9 +22,16 @@ bool IsSmall(WindowSize size) {
 // (a cursor move there would land on row 24).
 int RowsToSend(WindowSize size) { return size.rows == kRowsNeeded ? kRowsNeeded : kRows; }
 
+// Every cell with a cursor move, its colours and a three-byte glyph takes
+// well under 64 bytes; the rest (erase, notice, modes, restore) under 4 KiB.
+constexpr std::size_t kMostFrameBytes = kCellCount * 64 + 4096;
+
 }  // namespace
 
 Display::Display(Port& port) : port_(port) {
+  // Room for the largest frame and what goes with it, so that presenting
+  // never allocates (the report of exhausted memory presents too).
+  out_.reserve(kMostFrameBytes);
   const auto colorterm = port_.Env("COLORTERM");
   color_mode_ = ColorModeFromColorterm(colorterm ? colorterm->c_str() : nullptr);
 }
@@ -53,6 +60,12 @@ void Display::SetEncoding(Encoding encoding) {
   if (presenter_.shown_valid) RepaintAll();
 }
 
+void Display::SendRestore(bool mouse_reporting, CursorPlace cursor) {
+  AppendRestoreBytes(out_, mouse_reporting, ShownEndPicture(), cursor);
+  presenter_.cursor_index = -1;
+  presenter_.sgr.reset();
+}
+
 void Display::RepaintAll() {
   const WindowSize size = port_.Size();
   small_window_ = IsSmall(size);
@@ -68,16 +81,20 @@ void Display::RepaintAll() {
   }
 }
 
+bool Display::HasChange() const { return !out_.empty() || ScreenChanged(); }
+
+bool Display::ScreenChanged() const {
+  if (cells_ == nullptr || small_window_) return false;
+  return *version_ != presented_version_ || pointer_changed_ || !presenter_.shown_valid;
+}
+
 bool Display::Present() {
-  bool changed = false;
-  if (cells_ != nullptr) {
-    changed = *version_ != presented_version_ || pointer_changed_;
-    if ((changed || !presenter_.shown_valid) && !small_window_) {
-      PresentFrame(*cells_, pointer_, color_mode_, presenter_, out_);
-      presented_version_ = *version_;
-      pointer_changed_ = false;
-      end_picture_stale_ = true;
-    }
+  const bool changed = ScreenChanged();
+  if (changed) {
+    PresentFrame(*cells_, pointer_, color_mode_, presenter_, out_);
+    presented_version_ = *version_;
+    pointer_changed_ = false;
+    end_picture_stale_ = true;
   }
   if (!out_.empty()) {
     port_.Write(out_);

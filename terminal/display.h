@@ -35,6 +35,8 @@ class Display {
   // Queues bytes that may move the cursor or set colours: the next frame
   // places both afresh.
   void SendMovingCursor(std::string_view bytes);
+  // Queues the restore (control_sequences.h), without allocating.
+  void SendRestore(bool mouse_reporting, CursorPlace cursor);
 
   // How the terminal decodes glyphs (UTF-8 until told otherwise).  A change
   // once something was shown erases the screen and sends it again.
@@ -46,9 +48,12 @@ class Display {
   void RepaintAll();
 
   // Sends what changed, and everything queued, in one write.  Returns
-  // whether a cell of the screen changed since the last present; while the
-  // notice stands, changed cells wait and are sent once the window is large.
+  // whether something of the screen was sent.  While the notice stands,
+  // changed cells wait, count as no change, and are sent once the window is
+  // large enough.
   bool Present();
+  // Whether Present would send anything.
+  bool HasChange() const;
 
   // What an end must put right on the screen as the last present left it:
   // the pointer's cell in its own colours, or the notice.  Valid until the
@@ -61,6 +66,7 @@ class Display {
 
  private:
   void UpdateEndPicture();
+  bool ScreenChanged() const;
 
   Port& port_;
   PresenterState presenter_;

@@ -7,22 +7,22 @@
 
 namespace terminal {
 
-// A look waits only when it found nothing new, the look before it found
-// nothing new either, and no cell of the screen changed: the program has
+// A look waits only when it has nothing new, the look before it had nothing
+// new either, and no cell of the screen has changed since: the program has
 // then gone once round a loop that, without new input, repeats itself.
+// The look decides before it reads: the wait's poll ends at once when input
+// is there, and the read after it then finds what the read before would
+// have found, so the read that could not change anything is saved.
 class IdleRule {
  public:
-  // Asked once per look after reading and presenting.  True: wait now.
-  bool MayWait(bool nothing_new, bool screen_changed) {
-    if (!(nothing_new && previous_look_idle_ && !screen_changed)) {
-      previous_look_idle_ = nothing_new;
-      return false;
-    }
+  // Asked at the start of a look.  True: wait now (counted).
+  bool MayWait(bool nothing_new, bool screen_unchanged) {
+    if (!(nothing_new && previous_look_idle_ && screen_unchanged)) return false;
     ++waits_;
     return true;
   }
-  // After the wait and the read that follows it.
-  void AfterWait(bool nothing_new) { previous_look_idle_ = nothing_new; }
+  // At the end of every look: whether it had nothing new.
+  void AfterLook(bool nothing_new) { previous_look_idle_ = nothing_new; }
 
   // How many times a look has waited (for tests and benchmarks).
   std::uint64_t Waits() const { return waits_; }

@@ -78,6 +78,11 @@ class Port {
   // has input or is at its end, a signal arrives, or timeout_ms have passed
   // (-1: no limit).
   virtual void Wait(bool /*watch_terminal*/, bool /*watch_input*/, int /*timeout_ms*/) {}
+  // From now on Wait counts the terminal as having input only once `bytes`
+  // (1 to kMostWakeBytes) are waiting; 1 is how it counts in raw mode.
+  // False where the system cannot count so; the count then stays at 1.
+  static constexpr int kMostWakeBytes = 255;
+  virtual bool SetWakeBytes(int /*bytes*/) { return false; }
   virtual std::int64_t NowMs() { return 0; }
   virtual PortSignals TakeSignals() { return {}; }
 

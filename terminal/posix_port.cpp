@@ -132,15 +132,17 @@ void PosixPort::EnterRawMode() {
   raw.c_cflag |= CS8;
   // No echo, no line editing, no signals from Ctrl+C / Ctrl+Z / Ctrl+\, no Ctrl+V.
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  // read() returns once one byte is there; it is only called after poll().
-  raw.c_cc[VMIN] = 1;
+  // read() never waits: it returns what is there, or 0 at once.  poll()
+  // still reports input from the first byte on.
+  raw.c_cc[VMIN] = kRawVmin;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(tty_in_, TCSANOW, &raw);
+  raw_ = ::tcsetattr(tty_in_, TCSANOW, &raw) == 0;
 }
 
 void PosixPort::RestoreMode() {
   // TCSANOW, not TCSAFLUSH: keys not yet read stay for whatever reads next.
   if (saved.valid) ::tcsetattr(tty_in_, TCSANOW, &saved.settings);
+  raw_ = false;
 }
 
 WindowSize PosixPort::Size() {
@@ -151,7 +153,15 @@ WindowSize PosixPort::Size() {
 
 ReadResult PosixPort::ReadTerminal(char* buffer, std::size_t capacity) {
   if (tty_in_ < 0) return {ReadStatus::kEnd, 0};
-  return ReadReadyBytes(tty_in_, buffer, capacity);
+  if (!raw_) return ReadReadyBytes(tty_in_, buffer, capacity);
+  // In raw mode read() does not wait, so no poll() is needed before it.  It
+  // finds 0 bytes both when none are there and when the terminal has hung
+  // up; the latter is known from the last wait's poll.
+  const ssize_t count = ::read(tty_in_, buffer, capacity);
+  if (count > 0) return {ReadStatus::kData, static_cast<std::size_t>(count)};
+  if (count == 0) return {hung_up_ ? ReadStatus::kEnd : ReadStatus::kNothing, 0};
+  if (errno == EINTR || errno == EAGAIN) return {ReadStatus::kNothing, 0};
+  return {ReadStatus::kEnd, 0};
 }
 
 ReadResult PosixPort::ReadInput(char* buffer, std::size_t capacity) {
@@ -189,7 +199,28 @@ void PosixPort::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
   if (SignalWakeFd() >= 0) entries[count++] = {SignalWakeFd(), POLLIN, 0};
   if (watch_terminal && tty_in_ >= 0) entries[count++] = {tty_in_, POLLIN, 0};
   if (watch_input && tty_in_ != STDIN_FILENO) entries[count++] = {STDIN_FILENO, POLLIN, 0};
-  ::poll(entries, count, timeout_ms);
+  if (::poll(entries, count, timeout_ms) <= 0) return;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (entries[i].fd == tty_in_ && (entries[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      hung_up_ = true;
+    }
+  }
+}
+
+bool PosixPort::SetWakeBytes(int bytes) {
+#ifdef __linux__
+  // Linux's poll() on a non-canonical terminal with VTIME 0 reports input
+  // only once VMIN bytes are waiting.
+  if (!raw_ || bytes < 1 || bytes > kMostWakeBytes) return false;
+  termios settings{};
+  if (::tcgetattr(tty_in_, &settings) != 0) return false;
+  settings.c_cc[VMIN] = static_cast<cc_t>(bytes == 1 ? kRawVmin : bytes);
+  settings.c_cc[VTIME] = 0;
+  return ::tcsetattr(tty_in_, TCSANOW, &settings) == 0;
+#else
+  (void)bytes;
+  return false;
+#endif
 }
 
 std::int64_t PosixPort::NowMs() {

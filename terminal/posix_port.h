@@ -30,16 +30,22 @@ class PosixPort final : public Port {
   bool HandBack(std::string_view bytes) override;
   void SetEmergencyRestore(std::string_view bytes) override;
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
+  bool SetWakeBytes(int bytes) override;
   std::int64_t NowMs() override;
   PortSignals TakeSignals() override;
   [[noreturn]] void Exit(int status) override;
 
  private:
+  // VMIN in raw mode: read() never waits.
+  static constexpr int kRawVmin = 0;
+
   int tty_in_ = -1;
   int tty_out_ = -1;
   bool owns_tty_in_ = false;
   bool owns_tty_out_ = false;
   bool input_redirected_ = true;
+  bool raw_ = false;      // raw mode is in force
+  bool hung_up_ = false;  // a wait's poll found the terminal hung up
 };
 
 }  // namespace terminal

@@ -271,22 +271,29 @@ void SetSignalRestoreBytes(std::string_view bytes) {
   shared.active_slot = next;
 }
 
-// A handler sets its flag before it writes to the wake pipe and runs to its
-// end before this code goes on, so the pipe holds bytes only while a flag is
-// set, and emptying it whenever a flag is seen keeps poll from waking at once.
+// The wake pipe must hold a byte exactly while a flag is set: a byte with
+// no flag would end every wait at once (the idle program spins), a flag with
+// no byte would let a wait sleep through its request.  A handler sets its
+// flag and then writes its byte, and runs whole between two steps of this
+// code.  So the flags are taken first, the pipe emptied after, and the
+// flags looked at once more: a signal that came between taking and emptying
+// left its flag set (its byte was emptied with the others), and is taken in
+// the next round.  Once a round ends with no flag set, every flag set later
+// comes with a byte written later, and no byte is left without its flag.
 PortSignals TakeSignalRequests() {
   PortSignals signals;
-  if (!shared.resized && !shared.continued) return signals;
-  char drained[64];
-  while (shared.wake_pipe[0] >= 0 && ::read(shared.wake_pipe[0], drained, sizeof drained) > 0) {
-  }
-  if (shared.resized) {
-    shared.resized = 0;
-    signals.resized = true;
-  }
-  if (shared.continued) {
-    shared.continued = 0;
-    signals.continued = true;
+  while (shared.resized || shared.continued) {
+    if (shared.resized) {
+      shared.resized = 0;
+      signals.resized = true;
+    }
+    if (shared.continued) {
+      shared.continued = 0;
+      signals.continued = true;
+    }
+    char drained[64];
+    while (shared.wake_pipe[0] >= 0 && ::read(shared.wake_pipe[0], drained, sizeof drained) > 0) {
+    }
   }
   return signals;
 }

@@ -80,15 +80,28 @@ void Terminal::HandleSignals() {
 
 void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
   HandleSignals();
-  const bool read_new = ReadReady();
-  const bool screen_changed = display_.Present();
-  if (!idle_.MayWait(!read_new && nothing_new(), screen_changed)) return;
-  const int timeout_ms = IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs());
-  const bool watch_input = what == LookFor::kKey && port_.InputRedirected();
-  port_.Wait(port_.HasTerminal(), watch_input, timeout_ms);
-  HandleSignals();
-  ReadReady();
-  idle_.AfterWait(nothing_new());
+  if (idle_.MayWait(nothing_new(), !display_.HasChange())) {
+    const int timeout_ms = IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs());
+    const bool watch_input = what == LookFor::kKey && port_.InputRedirected();
+    port_.Wait(port_.HasTerminal(), watch_input, timeout_ms);
+    HandleSignals();
+    ReadReady();
+    idle_.AfterLook(nothing_new());
+    return;
+  }
+  const bool read_new = LookRead();
+  display_.Present();
+  idle_.AfterLook(!read_new && nothing_new());
+}
+
+// A look right after a read that left the terminal empty does not read:
+// what came in the moment since is found one look later, exactly as if it
+// had come a moment later.  The look after it reads again (or its poll
+// ends at once), so input is never left for more than one look.
+bool Terminal::LookRead() {
+  if (!input_.Emptied()) return ReadReady();
+  input_.ForgetEmptied();
+  return false;
 }
 
 void Terminal::WaitForKeyDown() {
@@ -102,17 +115,41 @@ void Terminal::WaitForKeyDown() {
     }
     return;
   }
-  const int unread_at_start = port_.UnreadTerminalBytes();
-  for (;;) {
+  const int waiting = UnreadOrGone();
+  if (waiting < Port::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
+  // Where poll cannot be told to count bytes, the waiting ones are read
+  // into the program's keeping; then any byte is a new one.
+  while (UnreadOrGone() > 0) ReadReady();
+  while (UnreadOrGone() == 0) {
+    port_.Wait(true, false, -1);
     HandleSignals();
     display_.Present();
-    const int unread = port_.UnreadTerminalBytes();
-    if (unread < 0) TerminalGone();
-    if (unread > unread_at_start) return;
-    // Bytes already waiting keep poll from blocking; then look again every
-    // 50 ms instead of spinning.
-    port_.Wait(true, false, unread_at_start > 0 ? 50 : -1);
   }
+  // Kept too, so that every byte is handed back in the order it came.
+  ReadReady();
+}
+
+int Terminal::UnreadOrGone() {
+  const int unread = port_.UnreadTerminalBytes();
+  if (unread < 0) TerminalGone();
+  return unread;
+}
+
+// Poll wakes only once waiting + 1 bytes are there, so nothing is read and
+// nothing spins; false, with nothing changed, where it cannot count so.
+bool Terminal::SleepUntilMoreThan(int waiting) {
+  for (;;) {
+    const int unread = UnreadOrGone();
+    if (unread > waiting) break;
+    waiting = unread;  // bytes taken away meanwhile (a flush) do not count
+    // Set at every round: continuing after a stop puts raw mode back.
+    if (!port_.SetWakeBytes(waiting + 1)) return false;
+    port_.Wait(true, false, -1);
+    HandleSignals();
+    display_.Present();
+  }
+  port_.SetWakeBytes(1);
+  return true;
 }
 
 }  // namespace terminal

@@ -43,11 +43,12 @@ class Terminal {
   std::optional<std::string> Env(const char* name) const { return port_.Env(name); }
 
   enum class LookFor { kKey, kMouse };
-  // One look for input: reads what is ready, presents the screen, and when
-  // the idle rule allows, waits in poll until input, a signal or an ESC
-  // deadline, then reads once more.  `nothing_new` is asked after the first
-  // read: true when the caller has nothing new to return.  kKey also watches
-  // redirected standard input.
+  // One look for input: reads what is ready and presents the screen; or,
+  // when the idle rule allows, waits in poll until input, a signal or an ESC
+  // deadline, then reads.  Its system calls are only those that can change
+  // what it does: the reads until the terminal is empty, one write when
+  // something changed, the poll.  `nothing_new`: true when the caller has
+  // nothing new to return.  kKey also watches redirected standard input.
   void Look(LookFor what, const std::function<bool()>& nothing_new);
 
   // Redirected standard input, one byte at a time.
@@ -57,8 +58,11 @@ class Terminal {
 
   // Presents the screen, reads the probe's answer if it is still awaited
   // (keys found meanwhile go to the sink), then blocks until bytes arrive at
-  // the terminal after that (with no terminal: until standard input has a byte ready or
-  // is at its end).  Reads nothing.
+  // the terminal after that (with no terminal: until standard input has a
+  // byte ready or is at its end), without spinning or waking on a timer.
+  // Reads nothing more; only where poll cannot be told to wait for one byte
+  // more than are waiting (or more than 254 are), it reads them all into the
+  // program's keeping, the new ones too, to be handed back at the end.
   void WaitForKeyDown();
 
   // Discards all unread input that has arrived at the terminal and in the
@@ -89,6 +93,9 @@ class Terminal {
   bool ReadTakingAnswer();
   void SettleProbe();
   void FinishProbe();
+  bool LookRead();
+  int UnreadOrGone();
+  bool SleepUntilMoreThan(int waiting);
   void HandleSignals();
   void UpdateEmergencyRestore();
   [[noreturn]] void TerminalGone();

@@ -43,9 +43,7 @@ void Terminal::StopMouseReporting() {
 
 void Terminal::Finish(int row, int column, std::string_view unread_keys, int status) {
   display_.Present();
-  display_.SendMovingCursor(
-      RestoreBytes(mouse_reporting_, display_.ShownEndPicture(),
-                   CursorPlace{row, std::min(column, kColumns)}));
+  display_.SendRestore(mouse_reporting_, CursorPlace{row, std::min(column, kColumns)});
   mouse_reporting_ = false;
   display_.Present();
   if (port_.HasTerminal()) {

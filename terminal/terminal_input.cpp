@@ -9,26 +9,33 @@ namespace {
 // At most this much input is read in one look, so a flood cannot starve
 // the screen; the rest is read at the next look.
 constexpr std::size_t kReadPerLook = 64 * 1024;
+// What one read asks for.
+constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
 
 TerminalInput::TerminalInput(Port& port, InputSink& sink) : port_(port), sink_(sink) {
-  read_buffer_.resize(4096);
+  read_buffer_.resize(kReadChunk);
+  // One read gives at most one event per byte, and one settled before them:
+  // decoding never allocates room for events.
+  events_.reserve(kReadChunk + 1);
 }
 
 TerminalInput::Outcome TerminalInput::ReadReady() {
   if (!port_.HasTerminal()) return Outcome::kNothingNew;
   bool got_bytes = false;
   std::size_t total = 0;
+  emptied_ = false;
   while (total < kReadPerLook) {
     const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
     if (result.status == ReadStatus::kEnd) return Outcome::kGone;
+    emptied_ = result.count < read_buffer_.size();
     if (result.status == ReadStatus::kNothing || result.count == 0) break;
     decoder_.Feed(std::string_view(read_buffer_.data(), result.count), port_.NowMs(), events_);
     Dispatch();
     got_bytes = true;
     total += result.count;
-    if (result.count < read_buffer_.size()) break;
+    if (emptied_) break;
   }
   if (got_bytes) return Outcome::kNew;
   const auto deadline = decoder_.Deadline();

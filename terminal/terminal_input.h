@@ -33,6 +33,11 @@ class TerminalInput {
   // found nothing.  kGone: the terminal is at its end or failed.
   Outcome ReadReady();
 
+  // Whether the latest ReadReady left the terminal empty: its last read
+  // found less than it asked for.
+  bool Emptied() const { return emptied_; }
+  void ForgetEmptied() { emptied_ = false; }
+
   // When a pending lone ESC is settled, if one is pending.
   std::optional<std::int64_t> Deadline() const { return decoder_.Deadline(); }
   // Bytes of an unfinished sequence, not yet handed on.
@@ -64,6 +69,7 @@ class TerminalInput {
   std::vector<InputEvent> events_;
   std::string read_buffer_;
   bool draining_ = false;
+  bool emptied_ = false;
   std::optional<CursorReport> cursor_report_;
 };
 

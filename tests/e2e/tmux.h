@@ -155,6 +155,9 @@ class TmuxProgram {
   char ProgramState() const;
   long ProgramCpuTicks() const;
   long ProgramPeakMemoryKb() const;
+  // How often the program's process has been switched out so far, voluntary
+  // and not (-1 when /proc does not say): each time it woke up, it adds one.
+  long ProgramContextSwitches() const;
   // Waits until the program's process has gone, for at most `limit_ms`.
   ::testing::AssertionResult WaitForProgramGone(int limit_ms = 5000) const;
   // Waits until the program's state letter is `state`.

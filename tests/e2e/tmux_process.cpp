@@ -55,6 +55,20 @@ long TmuxProgram::ProgramPeakMemoryKb() const {
   return -1;
 }
 
+long TmuxProgram::ProgramContextSwitches() const {
+  std::ifstream file("/proc/" + std::to_string(ProgramPid()) + "/status");
+  long switches = 0;
+  int fields_found = 0;
+  for (std::string line; std::getline(file, line);) {
+    for (const std::string field : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      if (line.rfind(field, 0) != 0) continue;
+      switches += std::atol(line.c_str() + field.size());
+      ++fields_found;
+    }
+  }
+  return fields_found == 2 ? switches : -1;
+}
+
 ::testing::AssertionResult TmuxProgram::WaitForProgramGone(int limit_ms) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   while (ProgramRunning()) {

@@ -46,6 +46,7 @@ void MemoryPort::EnterRawMode() {
 
 terminal::ReadResult MemoryPort::ReadTerminal(char* buffer, std::size_t capacity) {
   if (++reads_since_wait_ > kSpinLimit) throw ProgramSpins{};
+  ++terminal_reads;
   if (terminal_unread.empty() && terminal_gone) return {terminal::ReadStatus::kEnd, 0};
   return TakeBytes(terminal_unread, buffer, capacity);
 }
@@ -78,8 +79,22 @@ void MemoryPort::Release(const Step& step) {
   if (step.hang_up) terminal_gone = true;
 }
 
-void MemoryPort::Wait(bool, bool, int timeout_ms) {
+bool MemoryPort::SetWakeBytes(int bytes) {
+  if (!wake_bytes_supported) return false;
+  wake_bytes = bytes;
+  most_wake_bytes = std::max(most_wake_bytes, bytes);
+  return true;
+}
+
+void MemoryPort::Wait(bool watch_terminal, bool, int timeout_ms) {
   ++waits;
+  if (timeout_ms >= 0) ++timed_waits;
+  if (watch_terminal && !terminal_unread.empty() &&
+      terminal_unread.size() >= static_cast<std::size_t>(wake_bytes)) {
+    if (++waits_ended_at_once_ > kSpinLimit) throw ProgramSpins{};
+    return;
+  }
+  waits_ended_at_once_ = 0;
   reads_since_wait_ = 0;
   if (script.empty()) {
     // Nothing will ever arrive: a wait without a limit, or one that keeps

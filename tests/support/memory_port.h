@@ -48,16 +48,22 @@ class MemoryPort final : public terminal::Port {
   std::string input_unread;     // redirected standard input, not read yet
   bool input_ended = false;
   bool terminal_gone = false;
+  // Whether Wait can be told to wake only at a number of waiting bytes.
+  bool wake_bytes_supported = true;
 
   // Observed during the run.
   std::string written;       // everything written, in order
   std::size_t writes = 0;    // how many Write calls
+  std::size_t terminal_reads = 0;  // how many ReadTerminal calls
   std::string handed_back;
   std::string emergency_restore;
   int emergency_restore_sets = 0;  // how many times it was set
   bool raw = false;
   int raw_entries = 0;
   int waits = 0;
+  int timed_waits = 0;       // waits with a time limit
+  int wake_bytes = 1;        // as SetWakeBytes left it
+  int most_wake_bytes = 1;   // the highest it was set to
   std::int64_t now_ms = 0;
 
   // Script helpers: each adds one step.
@@ -83,7 +89,10 @@ class MemoryPort final : public terminal::Port {
     emergency_restore = bytes;
     ++emergency_restore_sets;
   }
+  // Ends at once, as poll does, when the terminal is watched and holds
+  // wake_bytes bytes; otherwise releases the next step.
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
+  bool SetWakeBytes(int bytes) override;
   std::int64_t NowMs() override { return now_ms; }
   terminal::PortSignals TakeSignals() override;
   [[noreturn]] void Exit(int status) override;
@@ -92,6 +101,7 @@ class MemoryPort final : public terminal::Port {
   void Release(const Step& step);
   terminal::PortSignals pending_signals_;
   std::int64_t reads_since_wait_ = 0;
+  std::int64_t waits_ended_at_once_ = 0;
   int empty_timed_waits_ = 0;
 };
 

@@ -94,11 +94,34 @@ TEST_F(BareTerminal, AChangedCellIsSentAloneAndKeepsTheLookFromWaiting) {
 TEST_F(BareTerminal, NewInputKeepsTheLookFromWaiting) {
   LookIdle();
   port.terminal_unread = "a";
+  port.Type("b");  // arrives only if a look blocks
   LookIdle();
+  ASSERT_EQ(input.keys.size(), 1u);
+  EXPECT_EQ(input.keys[0].text, "a");
+  EXPECT_EQ(port.script.size(), 1u) << "no look blocked while input was there";
+}
+
+// A look makes only the system calls that can change what it does: the
+// idle look goes straight to poll and reads what woke it, until the
+// terminal is empty; the look after it presents in one write without
+// reading again; the next one goes straight to poll.
+TEST_F(BareTerminal, APointerMoveCostsOneReadOneWriteAndThePoll) {
   LookIdle();
-  EXPECT_EQ(input.keys.size(), 1u);
-  EXPECT_EQ(port.waits, 0);
-  EXPECT_THROW(LookIdle(), ScriptExhausted);
+  port.Type("x");
+  const std::size_t writes = port.writes;
+  const std::size_t reads = port.terminal_reads;
+  LookIdle();  // goes straight to poll, and reads what woke it
+  EXPECT_EQ(port.waits, 1);
+  ASSERT_EQ(input.keys.size(), 1u);
+  EXPECT_EQ(port.terminal_reads, reads + 1);
+  Change(terminal::CellIndex(3, 7), 'Q');
+  LookIdle();  // presents the change
+  EXPECT_EQ(port.terminal_reads, reads + 1) << "read again right after the terminal was emptied";
+  EXPECT_EQ(port.writes, writes + 1);
+  EXPECT_EQ(port.waits, 1) << "a look with a change does not wait";
+  EXPECT_THROW(LookIdle(), ScriptExhausted) << "the next look waits at once";
+  EXPECT_EQ(port.terminal_reads, reads + 1) << "no read before the poll";
+  EXPECT_EQ(port.writes, writes + 1);
 }
 
 TEST_F(BareTerminal, ALoneEscIsSettledWhenItsTimeRunsOut) {
