@@ -106,6 +106,9 @@ class Terminal {
   IdleRule idle_;
   RedirectedInput redirected_;
   bool mouse_reporting_ = false;
+  // The signal handlers' restore as last handed to the port; kept so that
+  // building it anew (at every pointer move) reuses its room.
+  std::string emergency_restore_;
   // While the encoding probe's answer is awaited: when it is given up.
   std::optional<std::int64_t> probe_deadline_;
 };

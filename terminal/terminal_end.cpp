@@ -17,8 +17,10 @@ constexpr CursorPlace kEmergencyCursor{kRows, 1};
 }  // namespace
 
 void Terminal::UpdateEmergencyRestore() {
-  port_.SetEmergencyRestore(
-      RestoreBytes(mouse_reporting_, display_.ShownEndPicture(), kEmergencyCursor));
+  emergency_restore_.clear();
+  AppendRestoreBytes(emergency_restore_, mouse_reporting_, display_.ShownEndPicture(),
+                     kEmergencyCursor);
+  port_.SetEmergencyRestore(emergency_restore_);
 }
 
 void Terminal::StopMouseReporting() {
