@@ -1,5 +1,7 @@
 #include "tests/e2e/tmux.h"
 
+#include "tests/support/run_command.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,46 +19,17 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::CommandResult;
 
 
 std::string SocketName() { return "mausmenu-e2e-" + std::to_string(::getpid()); }
 
-struct CommandResult {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-// Runs tmux on the private server with `args`, no shell in between.
+// Runs tmux on the private server with `args`, no shell in between; tests
+// started inside tmux drive their own server alike.
 CommandResult RunTmux(const std::vector<std::string>& args) {
-  std::vector<std::string> argv_strings = {"tmux", "-L", SocketName(), "-f", "/dev/null"};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argv_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_fds[1], STDOUT_FILENO);
-    ::dup2(pipe_fds[1], STDERR_FILENO);
-    ::close(pipe_fds[0]);
-    if (pipe_fds[1] > STDERR_FILENO) ::close(pipe_fds[1]);
-    ::unsetenv("TMUX");  // tests started inside tmux drive their own server alike
-    ::execvp("tmux", argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  CommandResult result;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child) result.status = status;
-  return result;
+  std::vector<std::string> argv = {"tmux", "-L", SocketName(), "-f", "/dev/null"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test_support::RunCommand(std::move(argv), {"TMUX="});
 }
 
 // Where the private server's socket lies, once a session has told.

@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
+
 namespace real_terminal {
 
-struct CommandResult {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
+using test_support::Argv;
+using test_support::CommandResult;
+using test_support::RunCommand;
 
-// The argv view of `strings`, ending in a null pointer.
-std::vector<char*> Argv(std::vector<std::string>& strings);
-// Runs `args` with `extra_env` added to this process's environment ("NAME="
-// unsets NAME) and waits for it.
-CommandResult RunCommand(std::vector<std::string> args,
-                         const std::vector<std::string>& extra_env = {});
 // Starts `args` in a process group of its own with exactly the environment
 // `env`, standard input from /dev/null and standard output and error into
 // `log`; `keep_fd` stays open in the child.  Returns the pid, 0 on failure.
