@@ -12,7 +12,6 @@
 
 #include "app/mausmenu.h"
 #include "app/terminal_wiring.h"
-#include "console/failure.h"
 #include "mouse/mouse_access.h"
 #include "mouse/terminal_driver.h"
 #include "terminal/posix_port.h"
@@ -50,12 +49,5 @@ void InstallCrashHook() {
 
 int main() {
   terminal::PosixPort port;
-  app::ProgramInput input;
-  terminal::Terminal terminal(port, input);
-  app::ConnectProgram(terminal);
-  // From here on the failure report has a terminal to be shown on.
-  console::InstallMemoryFailureHandlers();
-  InstallCrashHook();
-  terminal.Start();
-  app::StartUp();
+  app::RunProgram(port, InstallCrashHook);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -199,38 +200,43 @@ class StoppedServer {
   return ::testing::AssertionSuccess();
 }
 
-TEST(TerminalThatStopsReading, TheProgramGoesOnWhenItReadsAgain) {
-  TmuxProgram program;
-  ASSERT_TRUE(ReachMenu(program));
-  {
-    StoppedServer server(program.ServerPid());
-    ASSERT_TRUE(server.stopped());
+// At the menu with the pane's client stopped: the terminal no longer reads,
+// and repaints have filled its output until the program waits in write.
+class TerminalThatStopsReading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ReachMenu(program));
+    server = std::make_unique<StoppedServer>(program.ServerPid());
+    ASSERT_TRUE(server->stopped());
     EXPECT_TRUE(FillTheOutput(program));
-    EXPECT_TRUE(program.ProgramRunning());
   }
+  // Two signals the program may find on its way out, 100 ms apart.
+  void SignalTwice(int first, int second) {
+    ::kill(program.ProgramPid(), first);
+    std::this_thread::sleep_for(100ms);
+    ::kill(program.ProgramPid(), second);  // may find it ended already
+    std::this_thread::sleep_for(100ms);
+  }
+  TmuxProgram program;
+  std::unique_ptr<StoppedServer> server;
+};
+
+TEST_F(TerminalThatStopsReading, TheProgramGoesOnWhenItReadsAgain) {
+  EXPECT_TRUE(program.ProgramRunning());
+  server->Resume();
   ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu once the terminal reads again"));
   GoesOnToTheEnd(program);
 }
 
-TEST(TerminalThatStopsReading, ASignalStillEndsTheProgram) {
-  TmuxProgram program;
-  ASSERT_TRUE(ReachMenu(program));
-  StoppedServer server(program.ServerPid());
-  ASSERT_TRUE(server.stopped());
-  EXPECT_TRUE(FillTheOutput(program));
+TEST_F(TerminalThatStopsReading, ASignalStillEndsTheProgram) {
   ::kill(program.ProgramPid(), SIGTERM);
   EXPECT_TRUE(program.WaitForProgramGone(3000)) << "with the terminal still not reading";
 }
 
-TEST(TerminalThatStopsReading, ASignalRestoresWhatGetsThroughOnceItReadsAgain) {
-  TmuxProgram program;
-  ASSERT_TRUE(ReachMenu(program));
-  StoppedServer server(program.ServerPid());
-  ASSERT_TRUE(server.stopped());
-  EXPECT_TRUE(FillTheOutput(program));
+TEST_F(TerminalThatStopsReading, ASignalRestoresWhatGetsThroughOnceItReadsAgain) {
   ::kill(program.ProgramPid(), SIGTERM);
   std::this_thread::sleep_for(100ms);
-  server.Resume();
+  server->Resume();
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 128 + SIGTERM);
   ExpectHandedBack(program);
@@ -239,17 +245,9 @@ TEST(TerminalThatStopsReading, ASignalRestoresWhatGetsThroughOnceItReadsAgain) {
 // A second, different signal comes while the first one's handler waits for
 // the stalled terminal: the program ends by the first, and the shell's
 // terminal keeps its file flags (no O_NONBLOCK) and settings.
-TEST(TerminalThatStopsReading, ASecondSignalLeavesTheShellsTerminalAsItWas) {
-  TmuxProgram program;
-  ASSERT_TRUE(ReachMenu(program));
-  StoppedServer server(program.ServerPid());
-  ASSERT_TRUE(server.stopped());
-  EXPECT_TRUE(FillTheOutput(program));
-  ::kill(program.ProgramPid(), SIGTERM);
-  std::this_thread::sleep_for(100ms);
-  ::kill(program.ProgramPid(), SIGINT);
-  std::this_thread::sleep_for(100ms);
-  server.Resume();
+TEST_F(TerminalThatStopsReading, ASecondSignalLeavesTheShellsTerminalAsItWas) {
+  SignalTwice(SIGTERM, SIGINT);
+  server->Resume();
   ASSERT_TRUE(program.WaitForEnd());
   EXPECT_EQ(program.ExitStatus(), 128 + SIGTERM) << "ended by the first signal";
   ExpectHandedBack(program);
@@ -257,17 +255,9 @@ TEST(TerminalThatStopsReading, ASecondSignalLeavesTheShellsTerminalAsItWas) {
 
 // SIGKILL, which no handler sees, while the handler of SIGTERM would wait
 // for the stalled terminal.
-TEST(TerminalThatStopsReading, SigkillDuringTheRestoreLeavesTheShellsTerminalAsItWas) {
-  TmuxProgram program;
-  ASSERT_TRUE(ReachMenu(program));
-  StoppedServer server(program.ServerPid());
-  ASSERT_TRUE(server.stopped());
-  EXPECT_TRUE(FillTheOutput(program));
-  ::kill(program.ProgramPid(), SIGTERM);
-  std::this_thread::sleep_for(100ms);
-  ::kill(program.ProgramPid(), SIGKILL);  // may find it ended already
-  std::this_thread::sleep_for(100ms);
-  server.Resume();
+TEST_F(TerminalThatStopsReading, SigkillDuringTheRestoreLeavesTheShellsTerminalAsItWas) {
+  SignalTwice(SIGTERM, SIGKILL);
+  server->Resume();
   ASSERT_TRUE(program.WaitForEnd());
   ExpectHandedBack(program);
 }
