@@ -21,14 +21,4 @@ void ConnectProgram(terminal::Terminal& terminal) {
   ResetProgramState();
 }
 
-void RunProgram(terminal::Port& port, void (*before_start)()) {
-  ProgramInput input;
-  terminal::Terminal terminal(port, input);
-  ConnectProgram(terminal);
-  console::InstallMemoryFailureHandlers();
-  if (before_start != nullptr) before_start();
-  terminal.Start();
-  StartUp();
-}
-
 }  // namespace app
