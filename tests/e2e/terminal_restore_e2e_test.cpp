@@ -32,6 +32,9 @@ void PrintTo(const EndCase& end, std::ostream* out) {
 
 ::testing::AssertionResult KeyWithoutMouse(TmuxProgram& program) {
   if (auto shown = program.WaitForText(1, 1, kNoMouse); !shown) return shown;
+  // Asleep in the wait: the answer to the encoding question, read just after
+  // the text was shown, is behind it, so the key is a new one.
+  if (auto asleep = program.WaitForProgramState('S'); !asleep) return asleep;
   program.SendKeys({"q"});
   return ::testing::AssertionSuccess();
 }
