@@ -1,6 +1,6 @@
 // mausmenu: the mouse menu on the terminal it is started in.
 #include "app/terminal_wiring.h"
-#include "terminal/posix_port.h"
+#include "terminal/posix/posix_port.h"
 
 int main() {
   terminal::PosixPort port;

@@ -13,8 +13,8 @@
 #include "app/terminal_wiring.h"
 #include "console/text_screen.h"
 #include "mouse/mouse_access.h"
-#include "terminal/input_decoder.h"
-#include "terminal/presenter.h"
+#include "terminal/vt/input_decoder.h"
+#include "terminal/vt/presenter.h"
 #include "terminal/terminal.h"
 #include "tests/support/mouse_reports.h"
 

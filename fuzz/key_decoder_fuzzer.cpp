@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/input_decoder.h"
+#include "terminal/vt/input_decoder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mouse/terminal_driver.h"
-#include "terminal/input_decoder.h"
+#include "terminal/vt/input_decoder.h"
 
 namespace {
 

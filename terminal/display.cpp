@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/control_sequences.h"
+#include "terminal/vt/control_sequences.h"
 #include "terminal/glyphs.h"
 
 namespace terminal {

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "terminal/cell_grid.h"
-#include "terminal/control_sequences.h"
+#include "terminal/vt/control_sequences.h"
 #include "terminal/port.h"
-#include "terminal/presenter.h"
+#include "terminal/vt/presenter.h"
 
 namespace terminal {
 

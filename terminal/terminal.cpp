@@ -1,6 +1,6 @@
 #include "terminal/terminal.h"
 
-#include "terminal/encoding_probe.h"
+#include "terminal/vt/encoding_probe.h"
 
 namespace terminal {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "terminal/cell_grid.h"
-#include "terminal/control_sequences.h"
+#include "terminal/vt/control_sequences.h"
 #include "terminal/display.h"
 #include "terminal/idle_rule.h"
 #include "terminal/port.h"

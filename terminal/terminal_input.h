@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/input_decoder.h"
+#include "terminal/vt/input_decoder.h"
 #include "terminal/port.h"
 
 namespace terminal {

@@ -14,7 +14,7 @@
 #include "app/terminal_wiring.h"
 #include "mouse/mouse_access.h"
 #include "mouse/terminal_driver.h"
-#include "terminal/posix_port.h"
+#include "terminal/posix/posix_port.h"
 
 namespace {
 

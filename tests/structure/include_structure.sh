@@ -7,6 +7,14 @@
 #   (app/main.cpp, app/terminal_wiring.*);
 # - no two files include each other, and there is no circle, neither between
 #   files nor between units (a header and its source file taken as one);
+# - inside terminal/: the shared headers at its top (cells, events, glyphs,
+#   UTF-8, PC key codes, the idle rule, the port seam) include only each
+#   other; terminal/vt/ (pure escape-sequence work) includes only itself and
+#   the shared headers, never a system folder or the orchestration at the top;
+#   the system folders (terminal/posix/, terminal/windows/) include neither
+#   the orchestration nor each other;
+# - system headers (<unistd.h>, <termios.h>, <poll.h>, <signal.h>, <fcntl.h>,
+#   <sys/...>, <langinfo.h>, <windows.h>, ...) only in the system folders;
 # - no source file is longer than 400 lines.
 # Prints every breach and exits 1 if there is one.
 set -euo pipefail
@@ -52,6 +60,34 @@ while read -r from to; do
     esac
   fi
 done <<<"$edges"
+
+# The rules inside terminal/.
+shared_header() {
+  case $1 in
+    terminal/cell_grid.h | terminal/input_events.h | terminal/glyphs.h | terminal/utf8.h | \
+      terminal/pc_keys.h | terminal/idle_rule.h | terminal/port.h) return 0 ;;
+  esac
+  return 1
+}
+system_folder() { [[ $1 == terminal/posix/* || $1 == terminal/windows/* ]]; }
+while read -r from to; do
+  [[ $from == terminal/* && $to == terminal/* ]] || continue
+  [ "${from%/*}" = "${to%/*}" ] && ! shared_header "$from" && continue
+  shared_header "$to" && continue
+  if shared_header "$from"; then
+    breach "$from includes $to: a shared header includes only shared headers"
+  elif [[ $from == terminal/vt/* ]]; then
+    breach "$from includes $to: terminal/vt/ includes only itself and the shared headers"
+  elif system_folder "$from" && [[ $to != terminal/vt/* ]]; then
+    breach "$from includes $to: a system folder includes only itself, vt/ and the shared headers"
+  fi
+done <<<"$edges"
+
+# System headers only in the system folders.
+system_header='<\(unistd\|termios\|poll\|signal\|fcntl\|langinfo\|windows\|pty\|dlfcn\|pthread\)\.h>\|<sys/'
+for file in $(grep -l "^#include \($system_header\)" $(grep -E '^(app|console|mouse|terminal)/' <<<"$sources") || true); do
+  system_folder "$file" || breach "$file includes a system header outside the system folders"
+done
 
 # Two files that include each other.
 while read -r from to; do

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "terminal/cell_grid.h"
-#include "terminal/presenter.h"
+#include "terminal/vt/presenter.h"
 
 namespace test_support {
 

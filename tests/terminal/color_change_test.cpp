@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/presenter.h"
+#include "terminal/vt/presenter.h"
 #include "tests/support/escaped.h"
 #include "tests/support/virtual_terminal.h"
 

@@ -1,5 +1,5 @@
 // The one restore recipe, byte for byte.
-#include "terminal/control_sequences.h"
+#include "terminal/vt/control_sequences.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/input_decoder.h"
+#include "terminal/vt/input_decoder.h"
 #include "tests/support/escaped.h"
 
 namespace terminal {

@@ -1,6 +1,6 @@
 // Telling UTF-8 terminals from 8-bit ones: the rules, and the probe at start
 // on the in-memory terminal (answer in column 2, in column 3, none).
-#include "terminal/encoding_probe.h"
+#include "terminal/vt/encoding_probe.h"
 
 #include <gtest/gtest.h>
 

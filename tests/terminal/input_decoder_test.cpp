@@ -1,6 +1,6 @@
 // Decoding of terminal input bytes into keys and mouse reports, and the
 // bounds on what the decoder holds.
-#include "terminal/input_decoder.h"
+#include "terminal/vt/input_decoder.h"
 
 #include <gtest/gtest.h>
 

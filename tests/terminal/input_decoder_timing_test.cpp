@@ -1,6 +1,6 @@
 // What the decoder settles by time, and ESC [ r ; c R with and without an
 // answer awaited.
-#include "terminal/input_decoder.h"
+#include "terminal/vt/input_decoder.h"
 
 #include <gtest/gtest.h>
 

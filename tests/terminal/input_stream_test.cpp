@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/input_decoder.h"
+#include "terminal/vt/input_decoder.h"
 
 namespace terminal {
 namespace {

@@ -1,6 +1,6 @@
 // The presenter: colours, the pointer cell, and frames sent as differences
 // to a small virtual terminal that checks every byte it is given.
-#include "terminal/presenter.h"
+#include "terminal/vt/presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // ends a wait for them: whenever the program has taken the requests and no
 // signal comes, the descriptor must be quiet, else every wait would end at
 // once and the idle program would spin.
-#include "terminal/signals.h"
+#include "terminal/posix/signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

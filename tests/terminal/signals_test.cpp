@@ -1,7 +1,7 @@
 // The signal handlers on a pseudo-terminal whose reading side the test
 // holds and leaves unread: the restore still gets through, the shell's file
 // description keeps its flags, and the settings go back.
-#include "terminal/signals.h"
+#include "terminal/posix/signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

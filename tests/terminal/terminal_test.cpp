@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "terminal/encoding_probe.h"
+#include "terminal/vt/encoding_probe.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/program_run.h"
 #include "tests/support/escaped.h"

@@ -1,4 +1,4 @@
-#include "terminal/posix_port.h"
+#include "terminal/posix/posix_port.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "terminal/signals.h"
+#include "terminal/posix/signals.h"
 
 namespace terminal {
 namespace {

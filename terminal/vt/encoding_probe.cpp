@@ -1,4 +1,4 @@
-#include "terminal/encoding_probe.h"
+#include "terminal/vt/encoding_probe.h"
 
 namespace terminal {
 

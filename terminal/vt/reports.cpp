@@ -1,8 +1,8 @@
 // Mouse reports in their two encodings, and the cursor position report.
-#include "terminal/reports.h"
+#include "terminal/vt/reports.h"
 
 #include "terminal/cell_grid.h"
-#include "terminal/sequence_fields.h"
+#include "terminal/vt/sequence_fields.h"
 
 namespace terminal {
 namespace {

@@ -1,6 +1,6 @@
-// Key sequences as data: which sequence names which key, and which PC code
-// each key has with each modifier.
-#include "terminal/key_sequences.h"
+// Key sequences as data: which sequence names which key (the PC codes of
+// the keys are in pc_keys.h).
+#include "terminal/vt/key_sequences.h"
 
 #include <algorithm>
 #include <array>
@@ -8,54 +8,14 @@
 #include <optional>
 
 #include "terminal/glyphs.h"
-#include "terminal/sequence_fields.h"
+#include "terminal/pc_keys.h"
+#include "terminal/vt/sequence_fields.h"
 #include "terminal/utf8.h"
 
 namespace terminal {
 namespace {
 
-// The keys terminals send as sequences, before any modifier; in the order of
-// PC_CODES.
-enum class NamedKey : std::uint8_t {
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel,
-};
-using enum NamedKey;
-
-// The columns of PC_CODES.
-enum Modifier : std::uint8_t { kPlain, kShift, kCtrl, kAlt };
-
-// The PC extended code of each named key, per modifier.  Shift on a cursor
-// or editing key gives the plain key's code.
-struct ModdedCodes {
-  NamedKey key;
-  std::array<std::uint8_t, 4> codes;  // by Modifier
-};
-constexpr std::array<ModdedCodes, 22> PC_CODES = {{
-    //        plain shift ctrl alt
-    {kF1,    {59,   84,   94, 104}},
-    {kF2,    {60,   85,   95, 105}},
-    {kF3,    {61,   86,   96, 106}},
-    {kF4,    {62,   87,   97, 107}},
-    {kF5,    {63,   88,   98, 108}},
-    {kF6,    {64,   89,   99, 109}},
-    {kF7,    {65,   90,  100, 110}},
-    {kF8,    {66,   91,  101, 111}},
-    {kF9,    {67,   92,  102, 112}},
-    {kF10,   {68,   93,  103, 113}},
-    {kF11,   {133, 135,  137, 139}},
-    {kF12,   {134, 136,  138, 140}},
-    {kHome,  {71,   71,  119, 151}},
-    {kUp,    {72,   72,  141, 152}},
-    {kPgUp,  {73,   73,  132, 153}},
-    {kLeft,  {75,   75,  115, 155}},
-    {kRight, {77,   77,  116, 157}},
-    {kEnd,   {79,   79,  117, 159}},
-    {kDown,  {80,   80,  145, 160}},
-    {kPgDn,  {81,   81,  118, 161}},
-    {kIns,   {82,   82,  146, 162}},
-    {kDel,   {83,   83,  147, 163}},
-}};
+using namespace pc;  // NOLINT(google-build-using-namespace): the key tables
 
 // The modifier parameter m of ESC [ n ; m ~ and ESC [ 1 ; m X.  An absent m
 // is kPlain too; any other m has no PC code.
@@ -94,51 +54,10 @@ constexpr std::array<NumberKey, 20> TILDE_KEYS = {{
     {23, kF11}, {24, kF12},
 }};
 
-// ESC followed by a key: Alt with it, letters as capitals.  ESC O and ESC [
-// are Alt+O and Alt+[ only when nothing follows them in time.
-struct AltKey {
-  char key;
-  std::uint8_t code;
-};
-constexpr std::array<AltKey, 39> ALT_KEYS = {{
-    {'Q', 16}, {'W', 17}, {'E', 18}, {'R', 19}, {'T', 20}, {'Y', 21}, {'U', 22}, {'I', 23},
-    {'O', 24}, {'P', 25}, {'[', 26},
-    {'A', 30}, {'S', 31}, {'D', 32}, {'F', 33}, {'G', 34}, {'H', 35}, {'J', 36}, {'K', 37},
-    {'L', 38},
-    {'Z', 44}, {'X', 45}, {'C', 46}, {'V', 47}, {'B', 48}, {'N', 49}, {'M', 50},
-    {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125}, {'7', 126},
-    {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
-}};
-
-constexpr std::uint8_t kShiftTab = 15;  // ESC [ Z
-constexpr std::uint8_t kCtrlAt = 3;     // NUL
-
-// Whether no two entries of `table` share the field `member`.
-template <typename Table, typename Member>
-constexpr bool Distinct(const Table& table, Member member) {
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    for (std::size_t j = i + 1; j < table.size(); ++j) {
-      if (table[i].*member == table[j].*member) return false;
-    }
-  }
-  return true;
-}
-
-constexpr bool InKeyOrder() {
-  for (std::size_t i = 0; i < PC_CODES.size(); ++i) {
-    if (static_cast<std::size_t>(PC_CODES[i].key) != i) return false;
-  }
-  return true;
-}
-
-static_assert(InKeyOrder(), "PC_CODES lists every named key once, in NamedKey order");
 static_assert(Distinct(MODIFIER_PARAMETERS, &ModifierParameter::m));
 static_assert(Distinct(LETTER_KEYS, &LetterKey::final_byte));
 static_assert(Distinct(LINUX_CONSOLE_KEYS, &LetterKey::final_byte));
 static_assert(Distinct(TILDE_KEYS, &NumberKey::n));
-static_assert(Distinct(ALT_KEYS, &AltKey::key) && Distinct(ALT_KEYS, &AltKey::code));
-
-std::string Extended(std::uint8_t code) { return std::string{'\0', static_cast<char>(code)}; }
 
 // The key of the entry of `table` whose `field` is `wanted`, if there is one.
 template <typename Table, typename Field, typename Value>

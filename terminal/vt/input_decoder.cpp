@@ -3,12 +3,12 @@
 // the old-style mouse report's three bytes, UTF-8 characters), bounds them,
 // and settles unfinished ones.  key_sequences.h and reports.h say what a
 // finished sequence means.
-#include "terminal/input_decoder.h"
+#include "terminal/vt/input_decoder.h"
 
 #include <utility>
 
-#include "terminal/key_sequences.h"
-#include "terminal/reports.h"
+#include "terminal/vt/key_sequences.h"
+#include "terminal/vt/reports.h"
 #include "terminal/utf8.h"
 
 namespace terminal {

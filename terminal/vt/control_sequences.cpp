@@ -1,4 +1,4 @@
-#include "terminal/control_sequences.h"
+#include "terminal/vt/control_sequences.h"
 
 namespace terminal {
 namespace {

@@ -1,10 +1,10 @@
-#include "terminal/presenter.h"
+#include "terminal/vt/presenter.h"
 
 #include <array>
 #include <cstring>
 #include <type_traits>
 
-#include "terminal/control_sequences.h"
+#include "terminal/vt/control_sequences.h"
 
 namespace terminal {
 namespace {
