@@ -10,12 +10,12 @@
 namespace app {
 
 // The program's state, kept in one place.
-extern std::int16_t has_mouse;         // what ResetMouse answered; non-zero: a mouse is there
+extern std::int16_t has_mouse;           // what ResetMouse answered; non-zero: a mouse is there
 extern mouse::MouseState current_mouse;  // written by ReadMouse only
-extern std::int16_t cell_column;       // the text cell under the pointer
+extern std::int16_t cell_column;         // the text cell under the pointer
 extern std::int16_t cell_row;
-extern std::int16_t chosen_row;        // the accepted entry's row, 3 to 7
-extern std::string last_key;           // the key taken at the return bar
+extern std::int16_t chosen_row;  // the accepted entry's row, 3 to 7
+extern std::string last_key;     // the key taken at the return bar
 
 // Puts the program's own state back as it is at program start.
 void ResetProgramState();

@@ -18,6 +18,7 @@ struct MenuEntry {
 };
 
 // The texts are code page 437: "\x84" is the a with diaeresis.
+// clang-format off
 constexpr std::array<MenuEntry, 5> MENU = {{
     {3, "[ Aufraeumen    ]", " Du hast Aufraeumen gew\x84hlt"},
     {4, "[ Schlafen      ]", " Du hast Schlafen gew\x84hlt"},
@@ -25,6 +26,7 @@ constexpr std::array<MenuEntry, 5> MENU = {{
     {6, "[ Maus testen   ]", ""},
     {7, "[ Beenden       ]", ""},
 }};
+// clang-format on
 
 constexpr std::string_view kClickPrompt = " Klicke auf die gewuenschte Funktion";
 constexpr std::string_view kReturnBar = "  Zum Menue [beliebige Tastatur-Taste]    Beenden [Esc] ";

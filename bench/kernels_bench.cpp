@@ -13,9 +13,9 @@
 #include "app/terminal_wiring.h"
 #include "console/text_screen.h"
 #include "mouse/mouse_access.h"
+#include "terminal/terminal.h"
 #include "terminal/vt/input_decoder.h"
 #include "terminal/vt/presenter.h"
-#include "terminal/terminal.h"
 #include "tests/support/mouse_reports.h"
 
 namespace {
@@ -202,8 +202,9 @@ void DecodeBytes(benchmark::State& state, const std::string& input) {
 }
 
 void BM_DecodeKeys(benchmark::State& state) {
-  const std::string keys[] = {"a", "Z", "\r", "\x7f", "\x1bOP", "\x1b[15~", "\x1b[A", "\x1b[1;5C",
-                              "\x1b[3~", "\x1bx", "\xc3\xa4", "\x1b[Z", "7", " "};
+  const std::string keys[] = {"a",        "Z",      "\r",        "\x7f",    "\x1bOP",
+                              "\x1b[15~", "\x1b[A", "\x1b[1;5C", "\x1b[3~", "\x1bx",
+                              "\xc3\xa4", "\x1b[Z", "7",         " "};
   std::string input;
   while (input.size() < 4096) {
     for (const std::string& key : keys) input += key;
@@ -214,7 +215,8 @@ BENCHMARK(BM_DecodeKeys);
 
 void BM_DecodeSgrMouse(benchmark::State& state) {
   std::string input;
-  for (int i = 0; input.size() < 4096; ++i) input += SgrMotion(Button::kNone, 1 + i % 80, 1 + i % 25);
+  for (int i = 0; input.size() < 4096; ++i)
+    input += SgrMotion(Button::kNone, 1 + i % 80, 1 + i % 25);
   DecodeBytes(state, input);
 }
 BENCHMARK(BM_DecodeSgrMouse);

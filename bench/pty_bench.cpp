@@ -28,8 +28,8 @@
 
 #include "bench/pty_child.h"
 #include "bench/pty_figures.h"
-#include "bench/pty_states.h"
 #include "bench/pty_screen.h"
+#include "bench/pty_states.h"
 #include "tests/support/mouse_reports.h"
 
 namespace {
@@ -41,11 +41,11 @@ using test_support::SgrMotion;
 std::string program_path = MAUSMENU_BINARY;
 std::string spin_path = SPIN_BINARY;
 
-constexpr int kMoves = 2000;          // latency samples, program and echo each
+constexpr int kMoves = 2000;  // latency samples, program and echo each
 constexpr int kFloodReports = 100000;
-constexpr int kSpinMs = 1000;         // the spinning reference runs 1 s, scaled to kIdleMs
+constexpr int kSpinMs = 1000;  // the spinning reference runs 1 s, scaled to kIdleMs
 constexpr int kStarts = 20;
-constexpr int kPointerRow = 15;       // blank on the test screen
+constexpr int kPointerRow = 15;  // blank on the test screen
 
 // --- the program's screens ---------------------------------------------------
 
@@ -223,7 +223,8 @@ double SpinningCpuMs() {
 // position and the release, and still be there (no byte taken for a key).
 void MeasureFlood(PtyChild& program) {
   std::string reports;
-  for (int i = 0; i < kFloodReports - 1; ++i) reports += SgrMotion(Button::kLeft, 1 + i % 80, 1 + i % 25);
+  for (int i = 0; i < kFloodReports - 1; ++i)
+    reports += SgrMotion(Button::kLeft, 1 + i % 80, 1 + i % 25);
   reports += SgrMotion(Button::kLeft, 33, 17);
   PumpQuiet(program, 50);
   const std::int64_t cpu_before = CpuNs(program.pid);
@@ -281,8 +282,8 @@ void MeasureTrueColor() {
   PumpQuiet(program, 100);
   const double per_move = static_cast<double>(program.bytes_read - before) / kTrueColorMoves;
   const double repaint = RepaintBytes(program);
-  Row("truecolor: bytes per move vs repaint", per_move, "B", repaint, per_move / repaint,
-      "<= 64 B", per_move <= 64);
+  Row("truecolor: bytes per move vs repaint", per_move, "B", repaint, per_move / repaint, "<= 64 B",
+      per_move <= 64);
   Finish(program);
 }
 
@@ -299,8 +300,8 @@ void MeasureSession(double spin_ms) {
   PumpQuiet(program, 100);
   const double menu_bytes = static_cast<double>(program.bytes_read - before);
   const double menu_repaint = RepaintBytes(program);
-  Row("bytes to draw the menu vs repaint", menu_bytes, "B", menu_repaint,
-      menu_bytes / menu_repaint, "<= 1/3", menu_bytes * 3 <= menu_repaint);
+  Row("bytes to draw the menu vs repaint", menu_bytes, "B", menu_repaint, menu_bytes / menu_repaint,
+      "<= 1/3", menu_bytes * 3 <= menu_repaint);
   ReportIdle("menu", MeasureIdle(program), spin_ms);
 
   OpenTestScreen(program);

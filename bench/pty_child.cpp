@@ -46,7 +46,10 @@ PtyChild Spawn(const std::vector<std::string>& argv, const char* colorterm, cons
   if (child.pid < 0) Fail("forkpty failed");
   if (child.pid == 0) {
     ::setenv("TERM", term, 1);
-    if (colorterm != nullptr) ::setenv("COLORTERM", colorterm, 1); else ::unsetenv("COLORTERM");
+    if (colorterm != nullptr)
+      ::setenv("COLORTERM", colorterm, 1);
+    else
+      ::unsetenv("COLORTERM");
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

@@ -7,8 +7,8 @@ namespace bench {
 
 void Row(const char* name, double measured, const char* unit, double reference, double ratio,
          const char* goal, bool met) {
-  std::printf("%-46s %12.3f %-5s %12.3f %10.4f  %-14s %s\n", name, measured, unit, reference,
-              ratio, goal, met ? "met" : "MISSED");
+  std::printf("%-46s %12.3f %-5s %12.3f %10.4f  %-14s %s\n", name, measured, unit, reference, ratio,
+              goal, met ? "met" : "MISSED");
   std::fflush(stdout);
 }
 

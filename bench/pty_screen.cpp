@@ -22,7 +22,8 @@ void PtyScreen::FinishSequence(char final_byte) {
   if (final_byte == 'H') {
     const std::size_t semicolon = params_.find(';');
     const int row = std::atoi(params_.c_str());
-    const int column = semicolon == std::string::npos ? 1 : std::atoi(params_.c_str() + semicolon + 1);
+    const int column =
+        semicolon == std::string::npos ? 1 : std::atoi(params_.c_str() + semicolon + 1);
     row_ = row < 1 ? 0 : row > kRows ? kRows - 1 : row - 1;
     column_ = column < 1 ? 0 : column > kColumns ? kColumns - 1 : column - 1;
   } else if (final_byte == 'J' && params_ == "2") {

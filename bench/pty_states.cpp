@@ -24,12 +24,12 @@ constexpr int kSmallRows = 20;
 const std::string kNoticeStart = "Bitte das Fenster";
 
 constexpr int kSlowReports = 1000;
-constexpr int kSlowPhaseMs = 4000;    // at least; until every report is in
+constexpr int kSlowPhaseMs = 4000;  // at least; until every report is in
 constexpr int kReadEveryMs = 50;
-constexpr int kBytesPerRead = 50;     // 1 KB/s
+constexpr int kBytesPerRead = 50;  // 1 KB/s
 constexpr int kReportEveryUs = 1000;
 constexpr int kSlowRow = 15;
-constexpr int kLastColumn = 40;       // X 312
+constexpr int kLastColumn = 40;  // X 312
 
 // The press and the release apart, so that a look sees the button down.
 void OpenTestScreenFromMenu(PtyChild& child) {
@@ -50,7 +50,8 @@ std::int64_t PtyBufferBytes() {
   ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
   const std::string chunk(64, 'x');
   std::int64_t total = 0;
-  for (ssize_t written = 0; (written = ::write(slave, chunk.data(), chunk.size())) > 0;) total += written;
+  for (ssize_t written = 0; (written = ::write(slave, chunk.data(), chunk.size())) > 0;)
+    total += written;
   ::close(slave);
   ::close(master);
   return total;
@@ -75,7 +76,8 @@ std::size_t ReadAtMost(PtyChild& child, std::size_t limit) {
 
 std::string SlowLinkReports() {
   std::string reports;
-  for (int i = 0; i < kSlowReports - 1; ++i) reports += SgrMotion(Button::kNone, 2 + i % 70, kSlowRow);
+  for (int i = 0; i < kSlowReports - 1; ++i)
+    reports += SgrMotion(Button::kNone, 2 + i % 70, kSlowRow);
   reports += SgrMotion(Button::kNone, kLastColumn, kSlowRow);
   return reports;
 }
@@ -157,7 +159,8 @@ void MeasureSlowLink(PtyChild& program) {
   });
   if (!shown) Fail("the last position never showed after the slow link");
   const double shown_ms = static_cast<double>(NowNs() - catch_up) / 1e6;
-  const double drained_ms = static_cast<double>((drained != 0 ? drained : NowNs()) - catch_up) / 1e6;
+  const double drained_ms =
+      static_cast<double>((drained != 0 ? drained : NowNs()) - catch_up) / 1e6;
   Note("slow link: reader took B/s", read_per_s, "B/s");
   Row("slow link: written B/s vs taken", written_per_s, "B/s", takes_per_s,
       written_per_s / takes_per_s, "<= 1.05", written_per_s <= 1.05 * takes_per_s);

@@ -31,12 +31,9 @@ std::string PollRedirectedInput() {
   terminal.Look(terminal::Terminal::LookFor::kKey, NoInputByteReady);
   std::uint8_t byte = 0;
   switch (terminal.TakeInputByte(byte)) {
-    case terminal::Terminal::InputByte::kByte:
-      return std::string(1, static_cast<char>(byte));
-    case terminal::Terminal::InputByte::kNone:
-      return {};
-    case terminal::Terminal::InputByte::kEnd:
-      break;
+    case terminal::Terminal::InputByte::kByte: return std::string(1, static_cast<char>(byte));
+    case terminal::Terminal::InputByte::kNone: return {};
+    case terminal::Terminal::InputByte::kEnd: break;
   }
   EndProgram();
 }

@@ -119,14 +119,9 @@ void WriteText(std::string_view text) {
 
 void EndItem(PrintEnd end) {
   switch (end) {
-    case PrintEnd::Newline:
-      Newline();
-      break;
-    case PrintEnd::Stay:
-      break;
-    case PrintEnd::NextZone:
-      NextZone();
-      break;
+    case PrintEnd::Newline: Newline(); break;
+    case PrintEnd::Stay: break;
+    case PrintEnd::NextZone: NextZone(); break;
   }
 }
 

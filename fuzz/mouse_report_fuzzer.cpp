@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The well-formed report at the end comes out last.
   const terminal::MouseReport last{terminal::MouseReport::Kind::kPress, terminal::Button::kLeft,
-                                    true, 7, 9};
+                                   true, 7, 9};
   Check(!events.empty() && events.back() == terminal::InputEvent(last));
   Check(state.x == 48 && state.y == 64 && state.left);
   return 0;

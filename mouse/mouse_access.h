@@ -14,12 +14,14 @@ namespace mouse {
 
 // The call routine as byte texts: four lines, items separated by commas,
 // each line opening with one blank.
+// clang-format off
 inline constexpr std::array<std::string_view, 4> MOUSE_ROUTINE_HEX = {
     " 55,89,E5,8B,5E,0C,8B,07,50,8B,5E,0A,8B,07,50,8B",
     " 5E,08,8B,0F,8B,5E,06,8B,17,5B,58,1E,07,CD,33,53",
     " 8B,5E,0C,89,07,58,8B,5E,0A,89,07,8B,5E,08,89,0F",
     " 8B,5E,06,89,17,5D,CA,08,00",
 };
+// clang-format on
 
 inline constexpr std::size_t kRoutineLength = 57;
 
@@ -36,8 +38,8 @@ struct MouseState {
 
 // The driver behind the call routine: takes AX, BX, CX, DX and leaves in each
 // what the register holds after the call.
-using MouseDriver = std::function<void(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                                       std::int16_t& dx)>;
+using MouseDriver =
+    std::function<void(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx)>;
 // Installs the driver that CallMouseDriver reaches; an empty one means none.
 void SetMouseDriver(MouseDriver driver);
 
@@ -105,8 +107,8 @@ std::string_view RoutineFaultText(StepEnd fault, std::uint16_t ip, char (&buffer
 
 // Function 0: the AX that comes back; non-zero means a mouse is there.
 std::int16_t ResetMouse();
-void ShowPointer();   // function 1
-void HidePointer();   // function 2
+void ShowPointer();  // function 1
+void HidePointer();  // function 2
 // Function 3: buttons (-1 down, 0 up) from BX bits 0 and 1, x from CX, y from DX.
 void ReadMouse(std::int16_t& left_button, std::int16_t& right_button, std::int16_t& pixel_x,
                std::int16_t& pixel_y);

@@ -146,6 +146,7 @@ namespace {
 inline StepResult Step(RoutineCpu& cpu) {
   std::uint16_t ip = cpu.ip;
   const std::uint8_t opcode = FetchByte(cpu, ip);
+  // clang-format off
   switch (opcode) {
     case 0x06: case 0x0E: case 0x16: case 0x1E:
       return PushSegment(cpu, static_cast<SegmentRegister>(opcode >> 3), ip);
@@ -166,6 +167,7 @@ inline StepResult Step(RoutineCpu& cpu) {
     default:
       return kNotAllowed;
   }
+  // clang-format on
 }
 
 }  // namespace

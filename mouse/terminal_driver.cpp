@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kMaxX = 8 * terminal::kColumns - 1;  // 639
 constexpr int kMaxY = 8 * terminal::kRows - 1;     // 199
-constexpr int kLowBits = 7;  // function 3 reports positions in whole cells
+constexpr int kLowBits = 7;                        // function 3 reports positions in whole cells
 
 using enum terminal::Button;
 
@@ -101,9 +101,7 @@ void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& r
   using Kind = terminal::MouseReport::Kind;
   const bool names_none = !report.names_button || report.button == kNone;
   switch (report.kind) {
-    case Kind::kPress:
-      SetButton(state, report.button, true);
-      break;
+    case Kind::kPress: SetButton(state, report.button, true); break;
     case Kind::kRelease:
       if (names_none) {
         SetAllButtons(state, false);
@@ -124,8 +122,8 @@ std::optional<int> PointerCell(const TerminalDriverState& state) {
   return terminal::CellIndex(state.y / 8 + 1, state.x / 8 + 1);
 }
 
-void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax,
-                    std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
+void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax, std::int16_t& bx,
+                    std::int16_t& cx, std::int16_t& dx) {
   switch (ax) {
     case 0:
       if (!can_report) break;
@@ -133,9 +131,7 @@ void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& a
       ax = -1;
       bx = 2;
       break;
-    case 1:
-      state.show_counter = std::min(state.show_counter + 1, 0);
-      break;
+    case 1: state.show_counter = std::min(state.show_counter + 1, 0); break;
     case 2:
       if (state.show_counter > INT_MIN) --state.show_counter;
       break;
@@ -151,13 +147,11 @@ void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& a
       state.x = std::clamp(static_cast<int>(cx), 0, kMaxX);
       state.y = std::clamp(static_cast<int>(dx), 0, kMaxY);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
-void TerminalMouseDriver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                         std::int16_t& dx) {
+void TerminalMouseDriver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
   const std::int16_t function = ax;
   const bool can_report = function == 0 && CanReportMouse();
   if (function == 3 && attached_terminal != nullptr) {

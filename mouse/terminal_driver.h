@@ -17,10 +17,10 @@ namespace mouse {
 // start values, and function 0 puts them back when it finds a mouse:
 // buttons up, pointer hidden, in the middle of the screen.
 struct TerminalDriverState {
-  bool reporting = false;      // function 0 found a mouse and switched reports on
+  bool reporting = false;  // function 0 found a mouse and switched reports on
   bool left = false, middle = false, right = false;
-  int x = 320, y = 100;        // 0-639, 0-199: reports and function 4 keep them there
-  int show_counter = -1;       // the pointer is visible at 0
+  int x = 320, y = 100;   // 0-639, 0-199: reports and function 4 keep them there
+  int show_counter = -1;  // the pointer is visible at 0
   // What the previous function 3 returned, to tell whether anything is new.
   std::int16_t last_bx = 0, last_cx = 0, last_dx = 0;
   bool has_last = false;
@@ -52,8 +52,8 @@ std::optional<int> PointerCell(const TerminalDriverState& state);
 // entry does except looking for input and telling the terminal.  `can_report`
 // is what function 0 finds (TerminalCanReportMouse); the other functions
 // ignore it.  Other functions leave all four registers alone.
-void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax,
-                    std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
+void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax, std::int16_t& bx,
+                    std::int16_t& cx, std::int16_t& dx);
 
 // The driver entry: function in AX; other functions leave all four alone.
 // Function 0 asks the attached terminal (none attached: no mouse) and on -1

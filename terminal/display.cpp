@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "terminal/vt/control_sequences.h"
 #include "terminal/glyphs.h"
+#include "terminal/vt/control_sequences.h"
 
 namespace terminal {
 namespace {

@@ -17,6 +17,7 @@ namespace glyph_tables {
 
 // One line per 16 bytes, 00h first.  00h shows as a blank like 20h; FFh is
 // the no-break space U+00A0 (written as its UTF-8 bytes C2 A0).
+// clang-format off
 inline constexpr std::array<std::string_view, 256> CP437_GLYPHS = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",    // 00h
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",    // 10h
@@ -35,6 +36,7 @@ inline constexpr std::array<std::string_view, 256> CP437_GLYPHS = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",    // E0h
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\xC2\xA0",  // F0h
 };
+// clang-format on
 
 struct CodePointByte {
   char32_t code_point;

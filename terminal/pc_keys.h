@@ -12,10 +12,12 @@ namespace terminal::pc {
 
 // The keys that have a PC extended code but no character, before any
 // modifier; in the order of PC_CODES.
+// clang-format off
 enum class NamedKey : std::uint8_t {
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel,
 };
+// clang-format on
 using enum NamedKey;
 
 // The columns of PC_CODES.
@@ -27,6 +29,7 @@ struct ModdedCodes {
   NamedKey key;
   std::array<std::uint8_t, 4> codes;  // by Modifier
 };
+// clang-format off
 inline constexpr std::array<ModdedCodes, 22> PC_CODES = {{
     //        plain shift ctrl alt
     {kF1,    {59,   84,   94, 104}},
@@ -52,12 +55,14 @@ inline constexpr std::array<ModdedCodes, 22> PC_CODES = {{
     {kIns,   {82,   82,  146, 162}},
     {kDel,   {83,   83,  147, 163}},
 }};
+// clang-format on
 
 // Alt with a key that has a PC code: letters as capitals, digits, - = and [.
 struct AltKey {
   char key;
   std::uint8_t code;
 };
+// clang-format off
 inline constexpr std::array<AltKey, 39> ALT_KEYS = {{
     {'Q', 16}, {'W', 17}, {'E', 18}, {'R', 19}, {'T', 20}, {'Y', 21}, {'U', 22}, {'I', 23},
     {'O', 24}, {'P', 25}, {'[', 26},
@@ -67,6 +72,7 @@ inline constexpr std::array<AltKey, 39> ALT_KEYS = {{
     {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125}, {'7', 126},
     {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
 }};
+// clang-format on
 
 inline constexpr std::uint8_t kShiftTab = 15;  // Shift+Tab
 inline constexpr std::uint8_t kCtrlAt = 3;     // Ctrl+@ (NUL)
@@ -93,6 +99,8 @@ static_assert(InKeyOrder(), "PC_CODES lists every named key once, in NamedKey or
 static_assert(Distinct(ALT_KEYS, &AltKey::key) && Distinct(ALT_KEYS, &AltKey::code));
 
 // The PC key text "\0" followed by the extended `code`.
-inline std::string Extended(std::uint8_t code) { return std::string{'\0', static_cast<char>(code)}; }
+inline std::string Extended(std::uint8_t code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
 
 }  // namespace terminal::pc

@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "terminal/cell_grid.h"
-#include "terminal/vt/control_sequences.h"
 #include "terminal/display.h"
 #include "terminal/idle_rule.h"
 #include "terminal/port.h"
 #include "terminal/redirected_input.h"
 #include "terminal/terminal_input.h"
+#include "terminal/vt/control_sequences.h"
 
 namespace terminal {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/vt/input_decoder.h"
 #include "terminal/port.h"
+#include "terminal/vt/input_decoder.h"
 
 namespace terminal {
 

@@ -36,13 +36,13 @@ volatile std::size_t impossible_count = ~std::size_t{0} / 2;
 void InstallCrashHook() {
   const char* how = std::getenv("MAUSMENU_TEST_CRASH");
   if (how == nullptr) return;
-  mouse::SetMouseDriver([how](std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                               std::int16_t& dx) {
-    const std::int16_t function = ax;
-    mouse::TerminalMouseDriver(ax, bx, cx, dx);
-    if (function != 3 || (bx & 2) == 0) return;
-    Crash(how);
-  });
+  mouse::SetMouseDriver(
+      [how](std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
+        const std::int16_t function = ax;
+        mouse::TerminalMouseDriver(ax, bx, cx, dx);
+        if (function != 3 || (bx & 2) == 0) return;
+        Crash(how);
+      });
 }
 
 }  // namespace

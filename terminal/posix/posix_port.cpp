@@ -37,7 +37,8 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
 }
 
 bool SameDevice(int fd_a, int fd_b) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   return ::fstat(fd_a, &a) == 0 && ::fstat(fd_b, &b) == 0 && a.st_rdev == b.st_rdev;
 }
 
@@ -126,7 +127,8 @@ void PosixPort::EnterRawMode() {
   if (!saved.valid) return;
   termios raw = saved.settings;
   // No break signal, no CR->NL, no parity checks, no stripping, no XON/XOFF.
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF | PARMRK);
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON |
+                                        IXOFF | PARMRK);
   // No output processing: "\n" is not turned into "\r\n".
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;

@@ -38,19 +38,20 @@ struct SignalShared {
   int restore_fd = -1;
   bool owns_restore_fd = false;
   bool have_settings = false;
-  termios settings{};               // as found at start
-  sigset_t handled_mask{};          // blocked while any handler runs
+  termios settings{};       // as found at start
+  sigset_t handled_mask{};  // blocked while any handler runs
   RestoreSlot slots[2];
   volatile std::sig_atomic_t active_slot = 0;
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
-  int wake_pipe[2] = {-1, -1};      // a byte is written here on every signal that asks for work
+  int wake_pipe[2] = {-1, -1};  // a byte is written here on every signal that asks for work
 };
 SignalShared shared;
 
 // Every catchable signal whose default action ends the process.  Each one
 // restores the terminal, with all of these and the ones below blocked, and
 // then ends the program by the same signal.
+// clang-format off
 constexpr int kEndingSignals[] = {
     SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
     SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
@@ -64,6 +65,7 @@ constexpr int kEndingSignals[] = {
     SIGSTKFLT,
 #endif
 };
+// clang-format on
 // The signals that leave requests for the program.
 constexpr int kRequestSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
@@ -245,7 +247,8 @@ void EnableSignalHandling(int tty_in, int out) {
   shared.tty_in = tty_in;
   shared.restore_fd = OpenRestoreFd(out, shared.owns_restore_fd);
   shared.have_settings = tty_in >= 0 && ::tcgetattr(tty_in, &shared.settings) == 0;
-  if (::pipe2(shared.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) shared.wake_pipe[0] = shared.wake_pipe[1] = -1;
+  if (::pipe2(shared.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    shared.wake_pipe[0] = shared.wake_pipe[1] = -1;
   InstallHandlers();
 }
 

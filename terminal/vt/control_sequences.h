@@ -10,8 +10,10 @@ namespace terminal {
 
 // Mouse reporting on, in this order: press and release, motion with a button,
 // motion without one, the SGR encoding.  Off is the reverse.
-inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
-inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+inline constexpr std::string_view kMouseReportingOn =
+    "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportingOff =
+    "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // Cursor hidden while the program runs.
 inline constexpr std::string_view kCursorHidden = "\x1b[?25l";
 // Colours reset, cursor home, whole screen erased.

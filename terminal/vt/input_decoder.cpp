@@ -7,9 +7,9 @@
 
 #include <utility>
 
+#include "terminal/utf8.h"
 #include "terminal/vt/key_sequences.h"
 #include "terminal/vt/reports.h"
-#include "terminal/utf8.h"
 
 namespace terminal {
 namespace {
@@ -27,8 +27,7 @@ void EmitKey(std::string text, std::string raw, std::vector<InputEvent>& out) {
 
 }  // namespace
 
-void InputDecoder::Feed(std::string_view bytes, std::int64_t now_ms,
-                        std::vector<InputEvent>& out) {
+void InputDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector<InputEvent>& out) {
   for (const char ch : bytes) {
     const auto byte = static_cast<unsigned char>(ch);
     if (state_ == State::kGround) {
@@ -148,8 +147,7 @@ void InputDecoder::FinishSequence(std::vector<InputEvent>& out) {
 // Pending: ESC [ r ; c R.  While an answer is awaited a valid one is the
 // answer; otherwise it is a key only in the form F3 with a modifier takes,
 // and dropped in any other, so that a late answer never acts as a key.
-void InputDecoder::FinishCursorReportShape(std::string_view params,
-                                           std::vector<InputEvent>& out) {
+void InputDecoder::FinishCursorReportShape(std::string_view params, std::vector<InputEvent>& out) {
   if (expect_cursor_report_) {
     if (const auto report = CursorPositionReport(params)) {
       out.emplace_back(*report);
@@ -231,9 +229,7 @@ void InputDecoder::Restart(unsigned char byte, std::vector<InputEvent>& out) {
 // time has run out, or any sequence a byte cannot continue.
 void InputDecoder::Settle(std::vector<InputEvent>& out) {
   switch (state_) {
-    case State::kEsc:
-      EmitPendingKey("\x1b", out);
-      return;
+    case State::kEsc: EmitPendingKey("\x1b", out); return;
     case State::kSequence:
       if (pending_.size() == 2) {
         EmitPendingKey(AltKeyText(static_cast<unsigned char>(pending_[1])), out);  // Alt+O, Alt+[
@@ -244,14 +240,10 @@ void InputDecoder::Settle(std::vector<InputEvent>& out) {
       }
       return;
     case State::kBracket:
-    case State::kUtf8:
-      EmitPendingKey({}, out);
-      return;
+    case State::kUtf8: EmitPendingKey({}, out); return;
     case State::kOldMouse:
     case State::kSkipping:
-    case State::kGround:
-      Reset();
-      return;
+    case State::kGround: Reset(); return;
   }
 }
 

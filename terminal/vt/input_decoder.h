@@ -25,9 +25,9 @@ namespace terminal {
 // A sequence that has gone further (a parameter byte, the '<' of a mouse
 // report, the M of an old-style one, ESC [ [, a UTF-8 lead byte) waits for its
 // final byte (a UTF-8 character for its last one), so a report split over a
-// slow link still arrives whole and its tail never becomes keys.  A byte that cannot continue the pending sequence
-// (ESC, another control byte, a byte of 80h or more inside ESC [ / ESC O)
-// settles it at once, and is then decoded anew:
+// slow link still arrives whole and its tail never becomes keys.  A byte that cannot continue the
+// pending sequence (ESC, another control byte, a byte of 80h or more inside ESC [ / ESC O) settles
+// it at once, and is then decoded anew:
 //   a mouse report -> nothing (dropped)
 //   anything else  -> a key with empty text (an incomplete UTF-8 character,
 //                     an unfinished key sequence)
@@ -77,13 +77,13 @@ class InputDecoder {
  private:
   // What the pending bytes are so far.
   enum class State : std::uint8_t {
-    kGround,     // nothing pending
-    kEsc,        // ESC
-    kSequence,   // ESC [ or ESC O, then parameter bytes
-    kBracket,    // ESC [ [ (Linux console function keys)
-    kOldMouse,   // ESC [ M, then up to two of its three bytes
-    kUtf8,       // a UTF-8 lead byte (after an optional ESC), then continuations
-    kSkipping,   // an over-long ESC [ / ESC O being skipped to its final byte
+    kGround,    // nothing pending
+    kEsc,       // ESC
+    kSequence,  // ESC [ or ESC O, then parameter bytes
+    kBracket,   // ESC [ [ (Linux console function keys)
+    kOldMouse,  // ESC [ M, then up to two of its three bytes
+    kUtf8,      // a UTF-8 lead byte (after an optional ESC), then continuations
+    kSkipping,  // an over-long ESC [ / ESC O being skipped to its final byte
   };
 
   void FeedGround(unsigned char byte, std::vector<InputEvent>& out);

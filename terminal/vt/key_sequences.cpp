@@ -9,8 +9,8 @@
 
 #include "terminal/glyphs.h"
 #include "terminal/pc_keys.h"
-#include "terminal/vt/sequence_fields.h"
 #include "terminal/utf8.h"
+#include "terminal/vt/sequence_fields.h"
 
 namespace terminal {
 namespace {
@@ -24,7 +24,10 @@ struct ModifierParameter {
   Modifier modifier;
 };
 constexpr std::array<ModifierParameter, 4> MODIFIER_PARAMETERS = {{
-    {1, kPlain}, {2, kShift}, {3, kAlt}, {5, kCtrl},
+    {1, kPlain},
+    {2, kShift},
+    {3, kAlt},
+    {5, kCtrl},
 }};
 
 // The final letter X of ESC [ X, ESC O X and ESC [ 1 ; m X.
@@ -32,14 +35,20 @@ struct LetterKey {
   char final_byte;
   NamedKey key;
 };
+// clang-format off
 constexpr std::array<LetterKey, 10> LETTER_KEYS = {{
     {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
     {'P', kF1}, {'Q', kF2}, {'R', kF3}, {'S', kF4},
 }};
+// clang-format on
 
 // The Linux console's ESC [ [ X.
 constexpr std::array<LetterKey, 5> LINUX_CONSOLE_KEYS = {{
-    {'A', kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5},
+    {'A', kF1},
+    {'B', kF2},
+    {'C', kF3},
+    {'D', kF4},
+    {'E', kF5},
 }};
 
 // The number n of ESC [ n ~ and ESC [ n ; m ~.
@@ -47,12 +56,14 @@ struct NumberKey {
   int n;
   NamedKey key;
 };
+// clang-format off
 constexpr std::array<NumberKey, 20> TILDE_KEYS = {{
     {1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd}, {5, kPgUp}, {6, kPgDn}, {7, kHome}, {8, kEnd},
     {11, kF1}, {12, kF2}, {13, kF3}, {14, kF4}, {15, kF5},
     {17, kF6}, {18, kF7}, {19, kF8}, {20, kF9}, {21, kF10},
     {23, kF11}, {24, kF12},
 }};
+// clang-format on
 
 static_assert(Distinct(MODIFIER_PARAMETERS, &ModifierParameter::m));
 static_assert(Distinct(LETTER_KEYS, &LetterKey::final_byte));
@@ -125,7 +136,7 @@ std::string CsiKeyText(std::string_view params, char final_byte) {
 }
 
 bool IsModifiedF3(std::string_view params) {
-  constexpr int kLowestModifier = 2;   // Shift
+  constexpr int kLowestModifier = 2;    // Shift
   constexpr int kHighestModifier = 16;  // Shift, Alt, Ctrl and Meta
   const Fields fields = ParseFields(params);
   return fields.ok && fields.count == 2 && fields.values[0] == 1 &&

@@ -13,12 +13,14 @@ namespace {
 static_assert(sizeof(Cell) == 3 && std::has_unique_object_representations_v<Cell>);
 
 // The VGA palette in PC colour numbering, as the "r;g;b" of SGR 38;2 / 48;2.
+// clang-format off
 constexpr std::array<std::string_view, 16> VGA_RGB = {
     "0;0;0",     "0;0;170",     "0;170;0",     "0;170;170",    // black blue green cyan
     "170;0;0",   "170;0;170",   "170;85;0",    "170;170;170",  // red magenta brown light grey
     "85;85;85",  "85;85;255",   "85;255;85",   "85;255;255",   // their bright forms
     "255;85;85", "255;85;255",  "255;255;85",  "255;255;255",
 };
+// clang-format on
 
 // PC colour numbers have blue in bit 0 and red in bit 2; ANSI the other way round.
 int AnsiFromPc(int pc_colour) {
@@ -217,8 +219,8 @@ bool FramePainter::RewriteGapTo(int index) {
   const int from = state_.cursor_index;
   if (!state_.shown_valid || !state_.sgr || from < 0 || from >= index) return false;
   if (from / kColumns != index / kColumns) return false;
-  const auto move_length = static_cast<std::size_t>(
-      4 + DigitCount(index / kColumns + 1) + DigitCount(index % kColumns + 1));
+  const auto move_length = static_cast<std::size_t>(4 + DigitCount(index / kColumns + 1) +
+                                                    DigitCount(index % kColumns + 1));
   std::size_t gap_length = 0;
   for (int gap = from; gap < index; ++gap) {
     const Cell shown = state_.shown[static_cast<std::size_t>(gap)];

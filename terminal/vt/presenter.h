@@ -23,9 +23,9 @@ Cell PointerCell(Cell cell);
 
 // The colour attributes the terminal has in force, as SGR last set them.
 struct SgrState {
-  std::uint8_t fg = 0;  // 0-15, PC numbering
-  std::uint8_t bg = 0;  // 0-15
-  bool blink = false;   // SGR 5 / 25
+  std::uint8_t fg = 0;   // 0-15, PC numbering
+  std::uint8_t bg = 0;   // 0-15
+  bool blink = false;    // SGR 5 / 25
   bool reverse = false;  // SGR 7 / 27: fg and bg shown the other way round
   bool operator==(const SgrState&) const = default;
 };
@@ -33,8 +33,8 @@ struct SgrState {
 // What the terminal is known to show, and where its cursor and colours stand.
 struct PresenterState {
   CellGrid shown{};
-  bool shown_valid = false;    // false: nothing known, next frame is sent whole
-  int cursor_index = -1;       // cell the terminal cursor is on, -1 unknown
+  bool shown_valid = false;     // false: nothing known, next frame is sent whole
+  int cursor_index = -1;        // cell the terminal cursor is on, -1 unknown
   std::optional<SgrState> sgr;  // colour attributes in force, unknown if empty
   // Rows the terminal has, 24 or 25: on a 24-row terminal row 25 is never
   // sent (a move there would land on row 24).  Change it only together with

@@ -40,6 +40,7 @@ struct IdleState {
 
 void PrintTo(const IdleState& state, std::ostream* out) { *out << state.name; }
 
+// clang-format off
 const IdleState kIdleStates[] = {
     {"StartUpWait", [](MemoryPort&) {}},
     {"Menu", [](MemoryPort& port) { test_support::ConfirmMouse(port); }},
@@ -61,6 +62,7 @@ const IdleState kIdleStates[] = {
        ClickTestEntry(port);
      }},
 };
+// clang-format on
 
 class Idle : public ::testing::TestWithParam<IdleState> {};
 

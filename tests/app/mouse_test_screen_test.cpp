@@ -45,6 +45,7 @@ struct ButtonCase {
 };
 
 TEST_F(MouseTestScreen, ShowsBothButtons) {
+  // clang-format off
   const ButtonCase cases[] = {
       {0, "  Linke Maustaste:  0       Rechte Maustaste:  0 "},
       {1, "  Linke Maustaste: -1       Rechte Maustaste:  0 "},
@@ -53,6 +54,7 @@ TEST_F(MouseTestScreen, ShowsBothButtons) {
       {4, "  Linke Maustaste:  0       Rechte Maustaste:  0 "},  // the middle button
       {7, "  Linke Maustaste: -1       Rechte Maustaste: -1 "},
   };
+  // clang-format on
   for (const ButtonCase& c : cases) {
     TestScreenRun fresh;
     fresh.Over({{c.bx, 0, 0}});
@@ -63,7 +65,8 @@ TEST_F(MouseTestScreen, ShowsBothButtons) {
 
 TEST_F(MouseTestScreen, TheLayoutOfOnePass) {
   RunOver({{1, 632, 192}});
-  EXPECT_EQ(ProgramRun::Row(5).substr(0, 52), "Maus-Test ... beenden mit beliebiger Tastatur-Taste ");
+  EXPECT_EQ(ProgramRun::Row(5).substr(0, 52),
+            "Maus-Test ... beenden mit beliebiger Tastatur-Taste ");
   EXPECT_EQ(ProgramRun::Row(8).substr(0, 45), "  X-Position:  632          Y-Position:  192 ");
   EXPECT_TRUE(ProgramRun::Blank(1, 4));
   EXPECT_TRUE(ProgramRun::Blank(6, 6));

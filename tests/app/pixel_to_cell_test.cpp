@@ -28,9 +28,8 @@ TEST(PixelToCell, WorkedValuesAtTheEdgesOfTheActiveArea) {
   struct Range {
     int first, last, cell;
   };
-  const Range ranges[] = {{4, 12, 2},    {13, 19, 3},   {20, 28, 4},   {29, 35, 5},
-                          {36, 44, 6},   {45, 51, 7},   {52, 60, 8},   {148, 156, 20},
-                          {157, 163, 21}, {164, 172, 22}};
+  const Range ranges[] = {{4, 12, 2},  {13, 19, 3}, {20, 28, 4},    {29, 35, 5},    {36, 44, 6},
+                          {45, 51, 7}, {52, 60, 8}, {148, 156, 20}, {157, 163, 21}, {164, 172, 22}};
   for (const Range& range : ranges) {
     for (int p = range.first; p <= range.last; ++p) {
       EXPECT_EQ(app::PixelToCell(static_cast<std::int16_t>(p)), range.cell) << "p = " << p;

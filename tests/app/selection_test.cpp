@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{3, 80, 16, 3}, SelectionCase{4, 80, 16, std::nullopt},
         SelectionCase{5, 80, 16, 3},
         // Far outside, including negative coordinates.
-        SelectionCase{1, -32768, -32768, std::nullopt}, SelectionCase{1, 32767, 32767, std::nullopt}));
+        SelectionCase{1, -32768, -32768, std::nullopt},
+        SelectionCase{1, 32767, 32767, std::nullopt}));
 
 TEST(Selection, PollsUntilTheButtonGoesDownOverAnEntry) {
   ScriptedMouse mouse;

@@ -71,7 +71,10 @@ TEST(StartUpWithoutMouse, TheTerminalsThatCannotReportAMouse) {
   };
   for (const Case c : {Case{nullptr}, Case{""}, Case{"dumb"}, Case{"linux"}}) {
     ProgramRun run;
-    if (c.term) run.port.env["TERM"] = c.term; else run.port.env.erase("TERM");
+    if (c.term)
+      run.port.env["TERM"] = c.term;
+    else
+      run.port.env.erase("TERM");
     run.Run();
     EXPECT_EQ(ProgramRun::Row(1), kNoMouse) << "TERM=" << (c.term ? c.term : "(unset)");
   }
@@ -98,7 +101,8 @@ TEST(StartUpWithMouse, ShowsTwoLinesAndNothingMoreUntilAKey) {
   EXPECT_TRUE(ProgramRun::Blank(3, 25));
   EXPECT_EQ(console::text_screen.row, 3);
   EXPECT_EQ(mouse::terminal_driver.show_counter, -1) << "pointer not shown yet";
-  EXPECT_NE(run.port.written.find("\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(run.port.written.find("\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"),
+            std::string::npos);
 }
 
 TEST(StartUpWithMouse, AKeyShowsThePointerAtTheCentreAndTheMenu) {
@@ -121,7 +125,8 @@ TEST(StartUpWithMouse, AKeyAlreadyWaitingEndsTheWaitAtOnce) {
 }
 
 TEST(StartUpWithMouse, AnyNonZeroResetAnswerCountsAsAMouse) {
-  for (const std::int16_t answer : {std::int16_t{-1}, std::int16_t{1}, std::int16_t{5}, std::int16_t{-32768}}) {
+  for (const std::int16_t answer :
+       {std::int16_t{-1}, std::int16_t{1}, std::int16_t{5}, std::int16_t{-32768}}) {
     ProgramRun run;
     run.driver = [answer](std::int16_t& ax, std::int16_t&, std::int16_t&, std::int16_t&) {
       if (ax == 0) ax = answer;

@@ -61,12 +61,9 @@ void PrintAt(int row, int column, std::string_view text, PrintEnd end) {
 
 const char* EndName(PrintEnd end) {
   switch (end) {
-    case PrintEnd::Newline:
-      return "Newline";
-    case PrintEnd::Stay:
-      return "Stay";
-    case PrintEnd::NextZone:
-      return "NextZone";
+    case PrintEnd::Newline: return "Newline";
+    case PrintEnd::Stay: return "Stay";
+    case PrintEnd::NextZone: return "NextZone";
   }
   return "?";
 }
@@ -94,6 +91,7 @@ struct PrintCase {
 
 TEST_F(TextScreenTest, PrintTextFitsWrapsAndEnds) {
   const std::string eighty(80, 'a');
+  // clang-format off
   const std::vector<PrintCase> cases = {
       {75, "ABCDEF", PrintEnd::Stay, Blanks(74) + "ABCDEF", "", "1,81"},
       {75, "ABCDEFG", PrintEnd::Stay, Blanks(79) + "a", "ABCDEFG", "2,8"},
@@ -106,6 +104,7 @@ TEST_F(TextScreenTest, PrintTextFitsWrapsAndEnds) {
       {81, "", PrintEnd::Newline, Blanks(79) + "a", "", "2,1"},
       {81, "x", PrintEnd::Stay, Blanks(79) + "a", "x", "2,2"},
   };
+  // clang-format on
   for (const PrintCase& c : cases) {
     SCOPED_TRACE("PrintText(\"" + c.text + "\", " + EndName(c.end) + ") from column " +
                  std::to_string(c.start_column));
@@ -157,6 +156,7 @@ struct ZoneCase {
 
 TEST_F(TextScreenTest, NextZoneBlanksToTheNextZoneOrStartsANewRow) {
   const auto xs = [](int count) { return std::string(static_cast<std::size_t>(count), 'x'); };
+  // clang-format off
   const std::vector<ZoneCase> cases = {
       {1, Blanks(14) + xs(66), "1Fx14 07x66", "1,15"},
       {14, xs(13) + " " + xs(66), "07x13 1Fx1 07x66", "1,15"},
@@ -167,6 +167,7 @@ TEST_F(TextScreenTest, NextZoneBlanksToTheNextZoneOrStartsANewRow) {
       {80, xs(80), "07x80", "2,1"},
       {81, xs(80), "07x80", "2,1"},
   };
+  // clang-format on
   for (const ZoneCase& c : cases) {
     SCOPED_TRACE("NextZone from column " + std::to_string(c.start_column));
     ResetTextScreen();
@@ -277,6 +278,7 @@ struct VersionStep {
 };
 
 TEST_F(TextScreenTest, VersionGrowsOnlyWhenACellChanges) {
+  // clang-format off
   const std::vector<VersionStep> steps = {
       {"clearing a blank screen in the same colours", [] { ClearScreen(); }, false},
       {"Locate", [] { Locate(25, 80); }, false},
@@ -291,6 +293,7 @@ TEST_F(TextScreenTest, VersionGrowsOnlyWhenACellChanges) {
       {"blanks over the text", [] { PrintAt(1, 1, "", PrintEnd::NextZone); }, true},
       {"scrolling a row with text", [] { PrintAt(24, 1, "", PrintEnd::Newline); }, true},
   };
+  // clang-format on
   for (const VersionStep& step : steps) {
     const std::uint64_t before = text_screen.version;
     step.step();
@@ -300,6 +303,7 @@ TEST_F(TextScreenTest, VersionGrowsOnlyWhenACellChanges) {
 
 TEST(TextScreenFaultTest, ArgumentsOffTheScreenOrColourRangeAreReported) {
   const std::string prefix = "Unzulaessiger Funktionsaufruf in ";
+  // clang-format off
   const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
       {LocateFault(1, 1), std::nullopt},
       {LocateFault(25, 80), std::nullopt},
@@ -315,6 +319,7 @@ TEST(TextScreenFaultTest, ArgumentsOffTheScreenOrColourRangeAreReported) {
       {SetColorsFault(7, 16), prefix + "SetColors(7, 16)"},
       {SetColorsFault(7, -1), prefix + "SetColors(7, -1)"},
   };
+  // clang-format on
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE("case " + std::to_string(i) + ", expected " +
                  cases[i].second.value_or("no fault"));

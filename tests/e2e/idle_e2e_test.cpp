@@ -50,6 +50,7 @@ struct IdleState {
   return ::testing::AssertionSuccess();
 }
 
+// clang-format off
 const IdleState kIdleStates[] = {
     {"StartUpWait", {}, WaitForStartScreen},
     {"Menu", {}, ReachMenu},
@@ -94,6 +95,7 @@ const IdleState kIdleStates[] = {
        return program.WaitForText(5, 1, kTestHeading);
      }},
 };
+// clang-format on
 
 void PrintTo(const IdleState& state, std::ostream* out) { *out << state.name; }
 

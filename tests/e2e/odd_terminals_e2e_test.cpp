@@ -142,7 +142,9 @@ TEST(SmallWindow, ShowsTheNoticeAndTheScreenAgainOnceLargeEnough) {
   ASSERT_TRUE(ReachMenu(program));
   program.Resize(60, 20);
   ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) { return screen.AllText() == ScreenText({{1, SmallNotice(60)}}); },
+      [](const Screen& screen) {
+        return screen.AllText() == ScreenText({{1, SmallNotice(60)}});
+      },
       "the notice alone"));
   program.Resize(80, 25);
   ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu again"));
@@ -292,8 +294,8 @@ TEST(Flood, OfTenMegabytesLeavesTheMenuResponsiveAndTheMemoryBounded) {
       },
       "the pointer moved by the report after the flood", 120'000));
   const long memory_after = program.ProgramPeakMemoryKb();
-  EXPECT_LT(memory_after - memory_before, 16 * 1024) << "KiB of peak memory before "
-                                                     << memory_before << ", after " << memory_after;
+  EXPECT_LT(memory_after - memory_before, 16 * 1024)
+      << "KiB of peak memory before " << memory_before << ", after " << memory_after;
   // The next click selects the end entry, whatever keys the flood queued.
   program.SendBytes(SgrPress(Button::kLeft, 21, 7));
   ASSERT_TRUE(program.WaitForEnd());

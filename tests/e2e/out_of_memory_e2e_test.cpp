@@ -51,10 +51,10 @@ TEST_P(OutOfMemory, ShowsTheReportAwaitsOneKeyAndEndsWithStatusZero) {
   EXPECT_EQ(program.Leftover(), "") << "the awaited key was taken";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, OutOfMemory,
-    ::testing::Values(MemoryCase{"memory", "prlimit --as=268435456"}, MemoryCase{"bad_alloc", ""}),
-    [](const auto& param_info) { return param_info.param.how; });
+INSTANTIATE_TEST_SUITE_P(Ways, OutOfMemory,
+                         ::testing::Values(MemoryCase{"memory", "prlimit --as=268435456"},
+                                           MemoryCase{"bad_alloc", ""}),
+                         [](const auto& param_info) { return param_info.param.how; });
 
 }  // namespace
 }  // namespace e2e

@@ -132,8 +132,7 @@ Screen Screen::Parse(std::string_view capture) {
       pos = ParseEscape(capture, pos, state);
     } else {
       const std::size_t length = Utf8Length(static_cast<unsigned char>(c));
-      screen.rows_[row].push_back(
-          ShownCell(std::string(capture.substr(pos, length)), state));
+      screen.rows_[row].push_back(ShownCell(std::string(capture.substr(pos, length)), state));
       pos += length;
     }
   }

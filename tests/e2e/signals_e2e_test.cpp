@@ -41,27 +41,19 @@ TEST_P(SignalAtTheMenu, EndsTheProgramByThatSignalAndRestoresTheTerminal) {
 }
 
 // Every catchable signal whose default action ends the process.
-INSTANTIATE_TEST_SUITE_P(FromOutside, SignalAtTheMenu,
-                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
-                                           SignalCase{"SIGHUP", SIGHUP},
-                                           SignalCase{"SIGINT", SIGINT},
-                                           SignalCase{"SIGQUIT", SIGQUIT},
-                                           SignalCase{"SIGPIPE", SIGPIPE},
-                                           SignalCase{"SIGUSR1", SIGUSR1},
-                                           SignalCase{"SIGUSR2", SIGUSR2},
-                                           SignalCase{"SIGALRM", SIGALRM},
-                                           SignalCase{"SIGVTALRM", SIGVTALRM},
-                                           SignalCase{"SIGPROF", SIGPROF},
-                                           SignalCase{"SIGXCPU", SIGXCPU},
-                                           SignalCase{"SIGXFSZ", SIGXFSZ},
-                                           SignalCase{"SIGSYS", SIGSYS},
-                                           SignalCase{"SIGTRAP", SIGTRAP},
-                                           SignalCase{"SIGIO", SIGIO},
-                                           SignalCase{"SIGPWR", SIGPWR},
-                                           SignalCase{"SIGSTKFLT", SIGSTKFLT, false},
-                                           SignalCase{"SIGRTMIN", SIGRTMIN},
-                                           SignalCase{"SIGRTMAX", SIGRTMAX, false}),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    FromOutside, SignalAtTheMenu,
+    ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGHUP", SIGHUP},
+                      SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGQUIT", SIGQUIT},
+                      SignalCase{"SIGPIPE", SIGPIPE}, SignalCase{"SIGUSR1", SIGUSR1},
+                      SignalCase{"SIGUSR2", SIGUSR2}, SignalCase{"SIGALRM", SIGALRM},
+                      SignalCase{"SIGVTALRM", SIGVTALRM}, SignalCase{"SIGPROF", SIGPROF},
+                      SignalCase{"SIGXCPU", SIGXCPU}, SignalCase{"SIGXFSZ", SIGXFSZ},
+                      SignalCase{"SIGSYS", SIGSYS}, SignalCase{"SIGTRAP", SIGTRAP},
+                      SignalCase{"SIGIO", SIGIO}, SignalCase{"SIGPWR", SIGPWR},
+                      SignalCase{"SIGSTKFLT", SIGSTKFLT, false}, SignalCase{"SIGRTMIN", SIGRTMIN},
+                      SignalCase{"SIGRTMAX", SIGRTMAX, false}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 struct CrashCase {
   std::string how;  // MAUSMENU_TEST_CRASH
@@ -94,9 +86,9 @@ TEST(Crash, NeedsItsVariable) {
   TmuxProgram program({.crashable = true});
   ASSERT_TRUE(ReachMenu(program));
   program.SendBytes(SgrPress(Button::kRight, 60, 20) + SgrRelease(Button::kRight, 60, 20));
-  ASSERT_TRUE(program.WaitUntil(
-      [](const Screen& screen) { return screen.Attr(20, 60) == kPointerOnBlack; },
-      "the pointer at the right click"));
+  ASSERT_TRUE(
+      program.WaitUntil([](const Screen& screen) { return screen.Attr(20, 60) == kPointerOnBlack; },
+                        "the pointer at the right click"));
   EXPECT_TRUE(program.ProgramRunning());
 }
 

@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Below 80x24 the notice is erased and the cursor left at the start of its row.
         EndCase{"EndEntryInASmallWindow", "xterm-256color", EndEntryInASmallWindow, 0,
                 ScreenText({}), 0, ""},
-        EndCase{"TermInASmallWindow", "xterm-256color", TermInASmallWindow, kByTerm,
-                ScreenText({}), 0, std::nullopt},
+        EndCase{"TermInASmallWindow", "xterm-256color", TermInASmallWindow, kByTerm, ScreenText({}),
+                0, std::nullopt},
         EndCase{"TermWithoutMouse", "dumb", TermWithoutMouse, kByTerm, ScreenText({{1, kNoMouse}}),
                 std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<EndCase>& param_info) { return param_info.param.name; });

@@ -21,7 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::CommandResult;
 
-
 std::string SocketName() { return "mausmenu-e2e-" + std::to_string(::getpid()); }
 
 // Runs tmux on the private server with `args`, no shell in between; tests
@@ -86,8 +85,7 @@ std::string WrapperScript(const std::string& dir, const ProgramOptions& options)
   }
   if (options.job_control) script += "set -m\n";
   script += "sh -c " + ShellQuoted("echo $$ > \"$1/pid\"; exec " + command) + " sh \"$d\" " +
-            ShellQuoted(program) + "\n" +
-            "status=$?\n";
+            ShellQuoted(program) + "\n" + "status=$?\n";
   if (options.job_control) {
     // 148: stopped by SIGTSTP.
     script +=
@@ -99,9 +97,7 @@ std::string WrapperScript(const std::string& dir, const ProgramOptions& options)
         "done\n"
         "set +m\n";
   }
-  script +=
-            "stty -g > \"$d/after\"\n" +
-            kRecordFlags + " > \"$d/flags-after\"\n" +
+  script += "stty -g > \"$d/after\"\n" + kRecordFlags + " > \"$d/flags-after\"\n" +
             "stty -icanon -echo min 0 time 1\n"
             "dd bs=4096 count=1 of=\"$d/leftover\" 2>/dev/null\n"
             "echo $status > \"$d/status.new\"\n"
@@ -252,10 +248,9 @@ int TmuxProgram::QueryNumber(std::string_view format) const {
   Screen screen = Capture();
   while (!holds(screen)) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure()
-             << "gave up after " << limit_ms << " ms waiting for " << what
-             << "; the screen shows:\n"
-             << screen.Dump();
+      return ::testing::AssertionFailure() << "gave up after " << limit_ms << " ms waiting for "
+                                           << what << "; the screen shows:\n"
+                                           << screen.Dump();
     }
     std::this_thread::sleep_for(kPollInterval);
     screen = Capture();
@@ -296,8 +291,8 @@ void TmuxProgram::SendFile(const std::string& path) {
 }
 
 void TmuxProgram::Resize(int columns, int rows) {
-  const CommandResult resized = RunTmux({"resize-window", "-t", session_, "-x",
-                                         std::to_string(columns), "-y", std::to_string(rows)});
+  const CommandResult resized = RunTmux(
+      {"resize-window", "-t", session_, "-x", std::to_string(columns), "-y", std::to_string(rows)});
   if (resized.status != 0) ADD_FAILURE() << "resize-window: " << resized.output;
 }
 

@@ -40,7 +40,7 @@ struct Cell {
   std::string glyph = " ";  // the cell's character as UTF-8
   int fg = kDefaultColour;  // the colours shown: reverse video already applied
   int bg = kDefaultColour;
-  bool reverse = false;     // sent in reverse video
+  bool reverse = false;  // sent in reverse video
 };
 
 // A screen read back with `capture-pane -p -e`: 25 rows of 80 cells.

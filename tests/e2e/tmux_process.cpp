@@ -73,9 +73,9 @@ long TmuxProgram::ProgramContextSwitches() const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   while (ProgramRunning()) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      return ::testing::AssertionFailure() << "the program (pid " << ProgramPid()
-                                           << ") still runs after " << limit_ms
-                                           << " ms, state " << ProgramState();
+      return ::testing::AssertionFailure()
+             << "the program (pid " << ProgramPid() << ") still runs after " << limit_ms
+             << " ms, state " << ProgramState();
     }
     std::this_thread::sleep_for(kPollInterval);
   }

@@ -48,14 +48,14 @@ class RoutineTest : public ::testing::Test {
   }
   // A driver that records what it receives and answers `answer`.
   void AnswerWith(Registers answer) {
-    SetMouseDriver([this, answer](std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                                  std::int16_t& dx) {
-      received.push_back({ax, bx, cx, dx});
-      ax = answer[0];
-      bx = answer[1];
-      cx = answer[2];
-      dx = answer[3];
-    });
+    SetMouseDriver(
+        [this, answer](std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
+          received.push_back({ax, bx, cx, dx});
+          ax = answer[0];
+          bx = answer[1];
+          cx = answer[2];
+          dx = answer[3];
+        });
   }
 
   std::vector<Registers> received;
@@ -82,6 +82,7 @@ constexpr std::uint16_t kValueAx = kValueOffsets[0], kValueBx = kValueOffsets[1]
 TEST_F(RoutineTest, EachPositionGroupDoesWhatTheTableSays) {
   const std::uint16_t ds = kRoutineSegment;
   const std::uint16_t es_at_call = kCallerSegment;
+  // clang-format off
   const GroupState groups[] = {
       {1, 1, "save BP", 0, 0, 0, 0, 0xFFF2, 0, es_at_call, {{0xFFF2, 0}}},
       {2, 3, "BP = SP", 0, 0, 0, 0, 0xFFF2, 0xFFF2, es_at_call, {}},
@@ -111,6 +112,7 @@ TEST_F(RoutineTest, EachPositionGroupDoesWhatTheTableSays) {
        kStackAtCall, 0, ds,
        {{kValueAx, 0x7AAA}, {kValueBx, 0x7BBB}, {kValueCx, 0x7CCC}, {kValueDx, 0x7DDD}}},
   };
+  // clang-format on
   AnswerWith({0x7AAA, 0x7BBB, 0x7CCC, 0x7DDD});
   const auto cpu = std::make_unique<RoutineCpu>();
   EnterMouseRoutine(*cpu, 3, 0x2222, 0x3333, 0x4444);
@@ -124,9 +126,8 @@ TEST_F(RoutineTest, EachPositionGroupDoesWhatTheTableSays) {
       if (result.end == StepEnd::kInterrupt) AnswerInterrupt(*cpu, result.vector);
       returned = result.end == StepEnd::kReturned;
     }
-    const std::string label =
-        "positions " + std::to_string(group.first) + "-" + std::to_string(group.last) + ": " +
-        group.step;
+    const std::string label = "positions " + std::to_string(group.first) + "-" +
+                              std::to_string(group.last) + ": " + group.step;
     EXPECT_EQ(cpu->regs[kAX], group.ax) << label;
     EXPECT_EQ(cpu->regs[kBX], group.bx) << label;
     EXPECT_EQ(cpu->regs[kCX], group.cx) << label;
@@ -154,12 +155,14 @@ TEST_F(RoutineTest, TheContractEndToEnd) {
   struct Case {
     Registers in, answer, out;
   };
+  // clang-format off
   const Case cases[] = {
       {{3, 0, 0, 0}, {3, 3, 632, 192}, {3, 3, 632, 192}},
       {{0, 0, 0, 0}, {-1, 2, 0, 0}, {-1, 2, 0, 0}},
       {{11, -22, 333, -4444}, {11, -22, 333, -4444}, {11, -22, 333, -4444}},
       {{-32768, 32767, -1, 1}, {32767, -32768, 1, -1}, {32767, -32768, 1, -1}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     received.clear();
     AnswerWith(c.answer);
@@ -205,6 +208,7 @@ TEST_F(RoutineTest, AFaultIsReportedWithItsPosition) {
     std::uint8_t byte;
     const char* report;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 0xF4, "Unzulaessiger Befehl im Mausaufruf an Position 1"},      // hlt
       {3, 0xD8, "Unzulaessiger Befehl im Mausaufruf an Position 2"},      // mov ax,bx
@@ -217,6 +221,7 @@ TEST_F(RoutineTest, AFaultIsReportedWithItsPosition) {
       {27, 0x1F, "Unzulaessiger Speicherzugriff im Mausaufruf an Position 36"},  // pop ds: 3
       {54, 0x50, "Unzulaessiger Speicherzugriff im Mausaufruf an Position 55"},  // retf to CS 0
   };
+  // clang-format on
   AnswerWith({-1, 2, 0, 0});
   const std::string built = routine_image;
   for (const Case& c : cases) {

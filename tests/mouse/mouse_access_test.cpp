@@ -108,6 +108,7 @@ TEST_F(ScriptedDriverTest, EachOperationPassesItsFunctionAndZeros) {
   std::int16_t left = 0, right = 0, x = 0, y = 0;
   ReadMouse(left, right, x, y);
   ReadMouse(left, right, x, y);
+  // clang-format off
   const std::vector<Registers> expected = {
       {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {3, 0, 0, 0}};
   EXPECT_EQ(received, expected);
@@ -118,6 +119,7 @@ TEST_F(ScriptedDriverTest, ResetMouseReturnsTheAxThatCameBack) {
     answer = Registers{returned_ax, 2, 0, 0};
     EXPECT_EQ(ResetMouse(), returned_ax);
   }
+  // clang-format on
 }
 
 TEST_F(ScriptedDriverTest, ReadMouseTakesButtonsFromBxBitsZeroAndOne) {

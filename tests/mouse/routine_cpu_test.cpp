@@ -91,6 +91,7 @@ struct FormCase {
 };
 
 TEST(RoutineCpuTest, ExecutesEachFormAsAn8086) {
+  // clang-format off
   const FormCase cases[] = {
       {"push ax", {0x50}, {Reg(kSP, 0x03FE), Word(0x03FE, 0x1111)}},
       {"push di", {0x57}, {Reg(kSP, 0x03FE), Word(0x03FE, 0x6666)}},
@@ -124,6 +125,7 @@ TEST(RoutineCpuTest, ExecutesEachFormAsAn8086) {
         Word(0x03FA, kCodeAt + 2), {Change::kFlags, 0, 0xF002}},
        StepEnd::kInterrupt},
   };
+  // clang-format on
   for (const FormCase& c : cases) {
     const std::unique_ptr<RoutineCpu> cpu = StartingCpu();
     Place(*cpu, kCodeAt, c.code);
@@ -153,6 +155,7 @@ TEST(RoutineCpuTest, TheInterruptsReturnRestoresIpCsAndFlags) {
 
 // Refused: the step reports it and changes nothing, IP included.
 TEST(RoutineCpuTest, RefusesEveryOtherForm) {
+  // clang-format off
   const std::vector<std::uint8_t> cases[] = {
       {0x00, 0x00},              // add [bx+si],al
       {0x0F},                    // the 8086's pop cs
@@ -187,6 +190,7 @@ TEST(RoutineCpuTest, RefusesEveryOtherForm) {
       {0xF4},                    // hlt
       {0xFF, 0xFF},              // FF /7, no 8086 instruction
   };
+  // clang-format on
   for (const std::vector<std::uint8_t>& code : cases) {
     const std::unique_ptr<RoutineCpu> cpu = StartingCpu();
     Place(*cpu, kCodeAt, code);
@@ -205,6 +209,7 @@ TEST(RoutineCpuTest, DataAndStackStayInTheOneSegment) {
     SegmentRegister moved;  // this one holds another selector
     StepEnd end;
   };
+  // clang-format off
   const Case cases[] = {
       {"mov ax,[bx] with DS elsewhere", {0x8B, 0x07}, kDS, StepEnd::kOutsideSegment},
       {"mov [bx],ax with DS elsewhere", {0x89, 0x07}, kDS, StepEnd::kOutsideSegment},
@@ -221,6 +226,7 @@ TEST(RoutineCpuTest, DataAndStackStayInTheOneSegment) {
       {"mov bp,sp with SS elsewhere", {0x89, 0xE5}, kSS, StepEnd::kNext},
       {"push ax with DS elsewhere", {0x50}, kDS, StepEnd::kNext},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::unique_ptr<RoutineCpu> cpu = StartingCpu();
     Place(*cpu, kCodeAt, c.code);
@@ -237,12 +243,14 @@ TEST(RoutineCpuTest, AFarReturnEndsTheRunOnlyAtTheExitAddress) {
     std::uint16_t ip, cs;
     StepEnd end;
   };
+  // clang-format off
   const Case cases[] = {
       {"the exit address", 0x0040, 0x0800, StepEnd::kReturned},
       {"the exit's segment, another offset", 0x0041, 0x0800, StepEnd::kOutsideSegment},
       {"the exit's offset, another segment", 0x0040, 0x0801, StepEnd::kOutsideSegment},
       {"the routine's own segment", 0x0040, kSegment, StepEnd::kNext},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::unique_ptr<RoutineCpu> cpu = StartingCpu();
     Place(*cpu, kCodeAt, {0xCA, 0x08, 0x00});
@@ -268,6 +276,7 @@ TEST(RoutineCpuTest, OffsetsWrapWithinTheSegment) {
     std::vector<Change> setup;
     std::vector<Change> changes;
   };
+  // clang-format off
   const Case cases[] = {
       {"push with SP 0 writes at FFFEh", kCodeAt, {0x50}, {Reg(kSP, 0x0000)},
        {Reg(kSP, 0xFFFE), Word(0xFFFE, 0x1111)}},
@@ -284,6 +293,7 @@ TEST(RoutineCpuTest, OffsetsWrapWithinTheSegment) {
        {Reg(kSP, 0xFFF8), Word(0xFFF8, 0x0040), Word(0xFFFA, 0x0800)},
        {Reg(kSP, 0x0004), Ip(0x0040), Seg(kCS, 0x0800)}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::unique_ptr<RoutineCpu> cpu = StartingCpu();
     cpu->ip = c.code_at;
@@ -294,8 +304,7 @@ TEST(RoutineCpuTest, OffsetsWrapWithinTheSegment) {
     }
     const auto before = std::make_unique<RoutineCpu>(*cpu);
     StepRoutine(*cpu);
-    std::vector<Change> changes = {
-        Ip(static_cast<std::uint16_t>(c.code_at + c.code.size()))};
+    std::vector<Change> changes = {Ip(static_cast<std::uint16_t>(c.code_at + c.code.size()))};
     changes.insert(changes.end(), c.changes.begin(), c.changes.end());
     ExpectChanged(*before, *cpu, changes, c.what);
   }

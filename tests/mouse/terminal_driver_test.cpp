@@ -67,6 +67,7 @@ std::ostream& operator<<(std::ostream& out, const ReportCase& c) {
 }
 
 TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
+  // clang-format off
   const ReportCase cases[] = {
       {"---", {Kind::kPress, Button::kLeft, true, 1, 1}, "L--", 0, 0},
       {"---", {Kind::kPress, Button::kMiddle, true, 80, 25}, "-M-", 632, 192},
@@ -82,6 +83,7 @@ TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
       {"L--", {Kind::kMotion, Button::kLeft, true, 6, 5}, "L--", 40, 32},
       {"L-R", {Kind::kMotion, Button::kMiddle, true, 7, 5}, "L-R", 48, 32},
   };
+  // clang-format on
   for (const ReportCase& c : cases) {
     TerminalDriverState state = FoundState();
     SetButtons(state, c.before);
@@ -102,6 +104,7 @@ TEST(ApplyMouseReportTest, ButtonsChangeOnlyWithPressesAndReleases) {
     const char* name;
     std::vector<Step> steps;
   };
+  // clang-format off
   const Sequence sequences[] = {
       // rxvt-unicode names the button last pressed or released in motion.
       {"rxvt-unicode after a left click",
@@ -128,6 +131,7 @@ TEST(ApplyMouseReportTest, ButtonsChangeOnlyWithPressesAndReleases) {
         {{Kind::kMotion, Button::kRight, true, 7, 5}, "--R"},
         {{Kind::kMotion, Button::kNone, true, 8, 5}, "---"}}},
   };
+  // clang-format on
   for (const Sequence& sequence : sequences) {
     TerminalDriverState state = FoundState();
     for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
@@ -187,11 +191,13 @@ TEST(AnswerFunctionTest, Function4ClampsToTheScreen) {
     int stored_x, stored_y;
     std::int16_t cx, dx;
   };
+  // clang-format off
   const Case cases[] = {
       {-1, -300, 0, 0, 0, 0},       {639, 199, 639, 199, 632, 192},
       {640, 200, 639, 199, 632, 192}, {32767, 32767, 639, 199, 632, 192},
       {-32768, 7, 0, 7, 0, 0},      {8, 8, 8, 8, 8, 8},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TerminalDriverState state = FoundState();
     EXPECT_EQ(Answer(state, {4, 0, c.x, c.y}), (Registers{4, 0, c.x, c.y}));
@@ -244,11 +250,13 @@ TEST(TerminalCanReportMouseTest, NeedsATerminalAndAUsableTerm) {
     const char* term;
     bool can_report;
   };
+  // clang-format off
   const Case cases[] = {
       {true, nullptr, false},          {true, "", false},        {true, "dumb", false},
       {true, "linux", false},          {true, "xterm-256color", true}, {true, "screen", true},
       {false, "xterm-256color", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(TerminalCanReportMouse(c.has_terminal, c.term), c.can_report)
         << "terminal " << c.has_terminal << ", TERM " << (c.term ? c.term : "unset");

@@ -16,7 +16,6 @@ namespace real_terminal {
 
 using namespace std::chrono_literals;
 
-
 // Starts `args` with exactly the environment `env`, standard input from
 // /dev/null and standard output and error into `log`; `keep_fd` stays open
 // in the child.  Returns the pid, 0 on failure.

@@ -203,9 +203,8 @@ bool XTerminalRun::StartDisplay() {
 bool XTerminalRun::MakeLocale(const TerminalKind& kind) {
   if (kind.latin1_locale_source.empty()) return true;
   std::filesystem::create_directories(dir_ + "/locales");
-  const CommandResult made =
-      RunCommand({"localedef", "-i", kind.latin1_locale_source, "-f", "ISO-8859-1",
-                  dir_ + "/locales/" + kind.lang});
+  const CommandResult made = RunCommand({"localedef", "-i", kind.latin1_locale_source, "-f",
+                                         "ISO-8859-1", dir_ + "/locales/" + kind.lang});
   // localedef's warnings about the source give status 1; the locale is made.
   if (made.status > 1 || !std::filesystem::exists(dir_ + "/locales/" + kind.lang)) {
     ADD_FAILURE() << "localedef could not make " << kind.lang << ": " << made.output;
@@ -220,6 +219,7 @@ bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
   std::vector<std::string> args = {kind.executable};
   args.insert(args.end(), kind.arguments.begin(), kind.arguments.end());
   args.insert(args.end(), {kind.title_option, title, "-e", "sh", dir_ + "/terminal.sh"});
+  // clang-format off
   std::vector<std::string> env = {
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
       "HOME=" + dir_ + "/home", "SHELL=/bin/sh", "LANG=" + kind.lang, "DISPLAY=" + display_};
@@ -232,6 +232,7 @@ bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
       env.emplace_back(text);
     }
   }
+  // clang-format on
   terminal_pid_ = Spawn(args, env, dir_ + "/terminal.log");
   if (terminal_pid_ == 0) {
     ADD_FAILURE() << "could not start " << kind.executable;
@@ -298,7 +299,8 @@ bool XTerminalRun::StartReplay(bool latin1) {
   const std::string tail = "tail -c +1 -F " + ShellQuoted(dir_ + "/output") + " 2>/dev/null";
   const std::string command =
       "stty raw -echo; " +
-      (latin1 ? tail + " | exec perl -e " + ShellQuoted(std::string(kLatin1ToUtf8)) : "exec " + tail);
+      (latin1 ? tail + " | exec perl -e " + ShellQuoted(std::string(kLatin1ToUtf8))
+              : "exec " + tail);
   const CommandResult started =
       RunTmux({"start-server", ";", "set-option", "-g", "status", "off", ";", "new-session", "-d",
                "-s", replay_session_, "-x", std::to_string(e2e::kColumns), "-y",

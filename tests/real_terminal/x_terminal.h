@@ -3,8 +3,8 @@
 // Each XTerminalRun starts its own Xvfb (a free display, found with
 // -displayfd), one terminal of 80x25 cells in a fixed font at the top-left
 // of the screen, with a private HOME and an environment of PATH, HOME,
-// SHELL=/bin/sh, LANG (C.UTF-8 unless the kind says otherwise) and DISPLAY (TERM as the terminal sets it).
-// In the terminal, `script` records every byte the terminal received
+// SHELL=/bin/sh, LANG (C.UTF-8 unless the kind says otherwise) and DISPLAY (TERM as the terminal
+// sets it). In the terminal, `script` records every byte the terminal received
 // ("output") and every byte it sent ("input"), and runs a shell script that
 // runs the program once or more; around each run it records the terminal
 // settings (`stty -g`) before and after the program, its pid and exit

@@ -52,8 +52,8 @@ class MemoryPort final : public terminal::Port {
   bool wake_bytes_supported = true;
 
   // Observed during the run.
-  std::string written;       // everything written, in order
-  std::size_t writes = 0;    // how many Write calls
+  std::string written;             // everything written, in order
+  std::size_t writes = 0;          // how many Write calls
   std::size_t terminal_reads = 0;  // how many ReadTerminal calls
   std::string handed_back;
   std::string emergency_restore;
@@ -61,9 +61,9 @@ class MemoryPort final : public terminal::Port {
   bool raw = false;
   int raw_entries = 0;
   int waits = 0;
-  int timed_waits = 0;       // waits with a time limit
-  int wake_bytes = 1;        // as SetWakeBytes left it
-  int most_wake_bytes = 1;   // the highest it was set to
+  int timed_waits = 0;      // waits with a time limit
+  int wake_bytes = 1;       // as SetWakeBytes left it
+  int most_wake_bytes = 1;  // the highest it was set to
   std::int64_t now_ms = 0;
 
   // Script helpers: each adds one step.

@@ -1,6 +1,5 @@
 #include "tests/support/program_run.h"
 
-
 #include "app/mausmenu.h"
 #include "app/terminal_wiring.h"
 #include "console/text_screen.h"
@@ -41,7 +40,8 @@ bool ProgramRun::Call(const std::function<void()>& procedure) {
 std::string ProgramRun::Row(int row) {
   std::string text;
   for (int column = 1; column <= terminal::kColumns; ++column) {
-    text += static_cast<char>(console::text_screen.cells[static_cast<std::size_t>(terminal::CellIndex(row, column))].ch);
+    text += static_cast<char>(
+        console::text_screen.cells[static_cast<std::size_t>(terminal::CellIndex(row, column))].ch);
   }
   return text;
 }
@@ -57,7 +57,8 @@ std::string ProgramRun::Colors(int row) {
 }
 
 int ProgramRun::Attribute(int row, int column) {
-  const terminal::Cell& cell = console::text_screen.cells[static_cast<std::size_t>(terminal::CellIndex(row, column))];
+  const terminal::Cell& cell =
+      console::text_screen.cells[static_cast<std::size_t>(terminal::CellIndex(row, column))];
   return cell.bg * 16 + cell.fg;
 }
 

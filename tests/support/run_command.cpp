@@ -14,8 +14,7 @@ std::vector<char*> Argv(std::vector<std::string>& strings) {
   return argv;
 }
 
-CommandResult RunCommand(std::vector<std::string> args,
-                         const std::vector<std::string>& extra_env) {
+CommandResult RunCommand(std::vector<std::string> args, const std::vector<std::string>& extra_env) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   const pid_t child = ::fork();

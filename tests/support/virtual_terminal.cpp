@@ -7,20 +7,22 @@
 namespace test_support {
 namespace {
 
-using terminal::ColorMode;
-using terminal::kCellCount;
 using terminal::Cell;
 using terminal::CellGrid;
 using terminal::CellIndex;
+using terminal::ColorMode;
+using terminal::kCellCount;
 using terminal::kColumns;
 
 // The VGA palette in PC colour order.
+// clang-format off
 constexpr std::array<std::array<int, 3>, 16> VGA = {{
     {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
     {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
     {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 }};
+// clang-format on
 
 // ANSI colour order to PC colour order: red and blue swap places.
 int PcFromAnsi(int ansi) { return (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }

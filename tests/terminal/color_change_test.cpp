@@ -26,6 +26,7 @@ struct ColorCase {
 
 // From unknown colour attributes: a reset, then everything; in 24-bit mode
 // the reset on its own.
+// clang-format off
 constexpr ColorCase COLOR_CASES[] = {
     {{'x', 15, 1}, "\x1b[0;97;44m", "\x1b[0m\x1b[38;2;255;255;255;48;2;0;0;170m"},
     {{'x', 7, 0}, "\x1b[0;37;40m", "\x1b[0m\x1b[38;2;170;170;170;48;2;0;0;0m"},
@@ -41,6 +42,7 @@ constexpr ColorCase COLOR_CASES[] = {
     {{'x', 31, 1}, "\x1b[0;5;97;44m", "\x1b[0m\x1b[5;38;2;255;255;255;48;2;0;0;170m"},
     {{'x', 25, 12}, "\x1b[0;5;94;101m", "\x1b[0m\x1b[5;38;2;85;85;255;48;2;255;85;85m"},
 };
+// clang-format on
 
 std::string ColorChange(std::optional<terminal::SgrState>& sgr, Cell cell, ColorMode mode) {
   std::string out;
@@ -54,8 +56,7 @@ TEST(ColorChange, FromUnknownColoursResetsThenSetsForegroundBlinkAndBackground) 
     std::optional<terminal::SgrState> sgr;
     EXPECT_EQ(Escaped(ColorChange(sgr, test.cell, ColorMode::kIndexed16)), Escaped(test.indexed));
     sgr.reset();
-    EXPECT_EQ(Escaped(ColorChange(sgr, test.cell, ColorMode::kTrueColor)),
-              Escaped(test.truecolor));
+    EXPECT_EQ(Escaped(ColorChange(sgr, test.cell, ColorMode::kTrueColor)), Escaped(test.truecolor));
   }
 }
 
@@ -68,6 +69,7 @@ struct ChangeCase {
 };
 
 // From the colours of `from` (set from unknown) to those of `to`.
+// clang-format off
 constexpr ChangeCase CHANGE_CASES[] = {
     {"the same colours", {'a', 15, 1}, {'b', 15, 1}, "", ""},
     {"only the background", {'a', 15, 1}, {'b', 15, 4}, "\x1b[41m", "\x1b[48;2;170;0;0m"},
@@ -78,6 +80,7 @@ constexpr ChangeCase CHANGE_CASES[] = {
     {"the pointer over light grey on black", {'a', 7, 0}, {'b', 0, 7}, "\x1b[7m", "\x1b[7m"},
     {"swapped and blinking", {'a', 2, 5}, {'b', 21, 2}, "\x1b[5;7m", "\x1b[5;7m"},
 };
+// clang-format on
 
 TEST(ColorChange, FromKnownColoursSendsOnlyWhatChanges) {
   for (const ChangeCase& test : CHANGE_CASES) {
@@ -114,8 +117,7 @@ TEST(ColorChange, EveryChangeShowsTheColoursAndNeverResetsBeside24BitColour) {
         vt.Apply(bytes);
         const std::string shown =
             ColorText(vt.At(1).fg, vt.At(1).bg) + ColorText(vt.At(2).fg, vt.At(2).bg);
-        const std::string wanted =
-            ColorText(to_cell.fg, to_cell.bg) + ColorText(back.fg, back.bg);
+        const std::string wanted = ColorText(to_cell.fg, to_cell.bg) + ColorText(back.fg, back.bg);
         if (shown != wanted) {
           ADD_FAILURE() << "from " << from << " to " << to << ": " << Escaped(bytes);
           break;

@@ -42,11 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"Bare", false, {}, std::nullopt, kResetShown},
         RestoreCase{"MouseOffFirst", true, {}, std::nullopt, kOff + kResetShown},
         RestoreCase{"CursorPlaced", false, {}, CursorPlace{12, 80}, "\x1b[12;80H" + kResetShown},
-        RestoreCase{"PointerCellBeforeTheCursor", true, {kCell, false}, CursorPlace{3, 1},
+        RestoreCase{"PointerCellBeforeTheCursor",
+                    true,
+                    {kCell, false},
+                    CursorPlace{3, 1},
                     kOff + kCell + "\x1b[3;1H" + kResetShown},
         // The notice stands in the default colours: erased, and the cursor
         // stays at the start of its row wherever the program's stood.
-        RestoreCase{"NoticeErased", true, {"", true}, CursorPlace{12, 30},
+        RestoreCase{"NoticeErased",
+                    true,
+                    {"", true},
+                    CursorPlace{12, 30},
                     kOff + "\x1b[1;1H\x1b[2K" + kResetShown}),
     [](const auto& param_info) { return param_info.param.name; });
 

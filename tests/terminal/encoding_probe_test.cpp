@@ -24,6 +24,7 @@ TEST(EncodingFromCodeset, OnlyTheTwoLatinCodesetsMeanAn8BitTerminal) {
     std::optional<std::string> codeset;
     Encoding encoding;
   };
+  // clang-format off
   const Case CASES[] = {
       {"ISO-8859-1", Encoding::kLatin1},    {"ISO-8859-15", Encoding::kLatin1},
       {"UTF-8", Encoding::kUtf8},           {"ANSI_X3.4-1968", Encoding::kUtf8},  // C, POSIX
@@ -31,6 +32,7 @@ TEST(EncodingFromCodeset, OnlyTheTwoLatinCodesetsMeanAn8BitTerminal) {
       {"KOI8-R", Encoding::kUtf8},          {"ISO-8859-2", Encoding::kUtf8},
       {"iso-8859-1", Encoding::kUtf8},
   };
+  // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE(test.codeset.value_or("(none)"));
     EXPECT_EQ(terminal::EncodingFromCodeset(test.codeset), test.encoding);
@@ -88,7 +90,8 @@ TEST_F(Probe, ComesFirstThenTheErasedScreenInTheLocalesEncoding) {
   Looks(1);
   EXPECT_EQ(port.writes, 1u) << "probe and first screen in one write";
   EXPECT_EQ(Escaped(port.written.substr(0, kProbe.size())), Escaped(kProbe));
-  EXPECT_LT(port.written.find("\x1b[2J"), port.written.find(kGewaehltLatin1)) << "probe cells erased";
+  EXPECT_LT(port.written.find("\x1b[2J"), port.written.find(kGewaehltLatin1))
+      << "probe cells erased";
   EXPECT_TRUE(Shows(kGewaehltLatin1));
 }
 

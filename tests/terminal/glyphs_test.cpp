@@ -23,11 +23,20 @@ std::optional<char32_t> SingleCodePoint(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = 0;
   char32_t code_point = 0;
-  if (lead < 0x80) { length = 1; code_point = lead; }
-  else if ((lead & 0xE0) == 0xC0) { length = 2; code_point = lead & 0x1Fu; }
-  else if ((lead & 0xF0) == 0xE0) { length = 3; code_point = lead & 0x0Fu; }
-  else if ((lead & 0xF8) == 0xF0) { length = 4; code_point = lead & 0x07u; }
-  else return std::nullopt;
+  if (lead < 0x80) {
+    length = 1;
+    code_point = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code_point = lead & 0x1Fu;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code_point = lead & 0x0Fu;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code_point = lead & 0x07u;
+  } else
+    return std::nullopt;
   if (text.size() != length) return std::nullopt;
   for (std::size_t k = 1; k < length; ++k) {
     const auto next = static_cast<unsigned char>(text[k]);
@@ -54,6 +63,7 @@ struct GlyphCase {
 
 // Fixed points spread over the table: the control-code glyphs, the ASCII
 // edges, the upper half's letters, lines, blocks and Greek, the blanks.
+// clang-format off
 constexpr GlyphCase GLYPH_CASES[] = {
     {0x01, "☺", 0x263A}, {0x02, "☻", 0x263B}, {0x07, "•", 0x2022}, {0x0A, "◙", 0x25D9},
     {0x0F, "☼", 0x263C}, {0x13, "‼", 0x203C}, {0x14, "¶", 0x00B6}, {0x1B, "←", 0x2190},
@@ -66,6 +76,7 @@ constexpr GlyphCase GLYPH_CASES[] = {
     {0xE1, "ß", 0x00DF}, {0xE6, "µ", 0x00B5}, {0xEE, "ε", 0x03B5}, {0xF9, "∙", 0x2219},
     {0xFA, "·", 0x00B7}, {0xFC, "ⁿ", 0x207F}, {0xFE, "■", 0x25A0}, {0xFF, "\xC2\xA0", 0x00A0},
 };
+// clang-format on
 
 TEST(Glyphs, KnownBytesShowTheirGlyphAndComeBackFromIt) {
   for (const GlyphCase& test : GLYPH_CASES) {
@@ -94,6 +105,7 @@ TEST(Glyphs, EveryGlyphIsOneCodePointThatLeadsBackToItsByte) {
 }
 
 TEST(Glyphs, CodePointsWithoutAGlyphHaveNoByte) {
+  // clang-format off
   constexpr char32_t NO_GLYPH[] = {
       0x0000,    // NUL: 00h shows as a blank, but a blank is 20h
       0x0001,    // control codes are not their glyphs
@@ -107,6 +119,7 @@ TEST(Glyphs, CodePointsWithoutAGlyphHaveNoByte) {
       0x1F600,   // beyond the basic plane
       0x110000,  // beyond Unicode
   };
+  // clang-format on
   for (const char32_t code_point : NO_GLYPH) {
     SCOPED_TRACE("U+" + Hex(static_cast<unsigned>(code_point)));
     EXPECT_EQ(Cp437FromCodePoint(code_point), std::nullopt);
@@ -121,9 +134,11 @@ TEST(Glyphs, Latin1GivesEachByteOneCellTheCharacterOrAQuestionMark) {
     SCOPED_TRACE("byte " + Hex(byte) + "h");
     const auto cp437 = static_cast<std::uint8_t>(byte);
     const char32_t code_point = SingleCodePoint(GlyphUtf8(cp437)).value();
-    const std::string latin1 = code_point < 0x100 ? std::string(1, static_cast<char>(code_point)) : "?";
+    const std::string latin1 =
+        code_point < 0x100 ? std::string(1, static_cast<char>(code_point)) : "?";
     EXPECT_EQ(Escaped(terminal::GlyphLatin1(cp437)), Escaped(latin1));
-    EXPECT_EQ(terminal::GlyphBytes(cp437, terminal::Encoding::kLatin1), terminal::GlyphLatin1(cp437));
+    EXPECT_EQ(terminal::GlyphBytes(cp437, terminal::Encoding::kLatin1),
+              terminal::GlyphLatin1(cp437));
     EXPECT_EQ(terminal::GlyphBytes(cp437, terminal::Encoding::kUtf8), GlyphUtf8(cp437));
   }
 }
@@ -133,10 +148,12 @@ TEST(Glyphs, Latin1ForTheProgramsOwnTextsAndTheBoxes) {
     std::uint8_t byte;
     std::string_view latin1;
   };
+  // clang-format off
   constexpr Case CASES[] = {
       {0x84, "\xE4"}, {0x81, "\xFC"}, {0xE1, "\xDF"}, {0xFF, "\xA0"}, {0x00, " "},
       {0x41, "A"},    {0x01, "?"},    {0x7F, "?"},    {0xCD, "?"},    {0xB0, "?"},
   };
+  // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE("byte " + Hex(test.byte) + "h");
     EXPECT_EQ(Escaped(terminal::GlyphLatin1(test.byte)), Escaped(test.latin1));

@@ -25,6 +25,7 @@ struct KeyCase {
 
 // Every way of typing the keys the PC knows, and combinations it has no text for.
 const std::vector<KeyCase>& KeyCases() {
+  // clang-format off
   static const std::vector<KeyCase> cases = {
       // Bytes that are their own key text.
       {"a", "a"}, {"Z", "Z"}, {" ", " "}, {"~", "~"}, {"\t", "\t"}, {"\r", "\r"}, {"\n", "\n"},
@@ -81,6 +82,7 @@ const std::vector<KeyCase>& KeyCases() {
       {"\x1b\x7f", ""}, {"\x1b\r", ""}, {"\x1b\xc3\xa4", ""}, {"\x1b[1;5R", Ext(96)},
       {"\x1b[1;4R", ""},
   };
+  // clang-format on
   return cases;
 }
 
@@ -110,8 +112,12 @@ TEST(InputDecoderKeys, AltLetterInEitherCaseIsItsScanCode) {
 }
 
 TEST(InputDecoderKeys, InvalidUtf8LeadIsAKeyAndTheNextByteStartsAnew) {
-  EXPECT_EQ(Decode("\xc3" "a"), (Events{Key("", "\xc3"), Key("a", "a")}));
-  EXPECT_EQ(Decode("\xe2\x82" "\x1b[A"), (Events{Key("", "\xe2\x82"), Key(Ext(72), "\x1b[A")}));
+  EXPECT_EQ(Decode("\xc3"
+                   "a"),
+            (Events{Key("", "\xc3"), Key("a", "a")}));
+  EXPECT_EQ(Decode("\xe2\x82"
+                   "\x1b[A"),
+            (Events{Key("", "\xe2\x82"), Key(Ext(72), "\x1b[A")}));
   // C0h is never a lead byte; a stray continuation byte is a key of its own.
   EXPECT_EQ(Decode("\xc0\x80"), (Events{Key("", "\xc0"), Key("", "\x80")}));
 }
@@ -128,6 +134,7 @@ std::string OldMouse(int b, int column, int row) {
 }
 
 const std::vector<MouseCase>& MouseCases() {
+  // clang-format off
   static const std::vector<MouseCase> cases = {
       // SGR: M press or motion, m release.
       {"\x1b[<0;12;5M", {Mouse(Kind::kPress, 0, 12, 5)}},
@@ -175,6 +182,7 @@ const std::vector<MouseCase>& MouseCases() {
       {"\x1b[M  \x0d", {}},
       {"\x1b[M\x00!!"s, {}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -190,9 +198,8 @@ TEST(InputDecoderMouse, ReportsDecodeOrAreDroppedWhole) {
 // The three bytes after ESC [ M are the report's, whatever they are: none of
 // them becomes a key or starts a sequence.
 TEST(InputDecoderMouse, OldStyleReportWithAControlByteIsDroppedWithAllThree) {
-  for (const std::string& report :
-       {"\x1b[M\x01!!"s, "\x1b[M!\x00!"s, "\x1b[M!!\x1f"s, "\x1b[M\x1b[A"s, "\x1b[M \r!"s,
-        "\x1b[M!\x1b!"s}) {
+  for (const std::string& report : {"\x1b[M\x01!!"s, "\x1b[M!\x00!"s, "\x1b[M!!\x1f"s,
+                                    "\x1b[M\x1b[A"s, "\x1b[M \r!"s, "\x1b[M!\x1b!"s}) {
     SCOPED_TRACE("input \"" + Escaped(report) + "\"");
     EXPECT_EQ(Decode(report + "a"), (Events{Key("a", "a")}));
   }
@@ -200,11 +207,13 @@ TEST(InputDecoderMouse, OldStyleReportWithAControlByteIsDroppedWithAllThree) {
 
 TEST(InputDecoderMouse, WellFormedReportAfterGarbageStillDecodes) {
   const std::string report = "\x1b[<0;12;5M";
+  // clang-format off
   const std::vector<std::string> garbage = {
       "\x1b", "\x1bO", "\x1b[", "\x1b[<", "\x1b[<0;1", "\x1b[<0;0;0M", "\x1b[M\x01!!",
       "\x1b[M!\x1b!", "\x1b[M!!\x00"s, "\x1b[1;", "\x1b[[", "\xc3", "\xf0\x9f\x98", "\x1b\xc3",
       "\x1b[" + std::string(100, '1'), "\x1b[<" + std::string(100, ';'),
   };
+  // clang-format on
   for (const std::string& prefix : garbage) {
     SCOPED_TRACE("garbage \"" + Escaped(prefix) + "\"");
     InputDecoder decoder;

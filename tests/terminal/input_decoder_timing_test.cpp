@@ -28,6 +28,7 @@ struct SettleCase {
 
 // Only ESC, ESC O and ESC [ are ever settled by time.
 TEST(InputDecoderTimeout, UnfinishedSequencesSettleOnlyOnExpire) {
+  // clang-format off
   const std::vector<SettleCase> cases = {
       {"\x1b", {}, {Key("\x1b", "\x1b")}},
       {"\x1bO", {}, {Key(Ext(24), "\x1bO")}},
@@ -35,6 +36,7 @@ TEST(InputDecoderTimeout, UnfinishedSequencesSettleOnlyOnExpire) {
       {"\x1b\x1b", {Key("\x1b", "\x1b")}, {Key("\x1b", "\x1b")}},
       {"\x1b[\x1b", {Key(Ext(26), "\x1b[")}, {Key("\x1b", "\x1b")}},
   };
+  // clang-format on
   for (const SettleCase& c : cases) {
     SCOPED_TRACE("input \"" + Escaped(c.input) + "\"");
     InputDecoder decoder;
@@ -61,6 +63,7 @@ struct SplitCase {
 };
 
 TEST(InputDecoderTimeout, SequencesThatWentFurtherWaitForTheirFinalByte) {
+  // clang-format off
   const std::vector<SplitCase> cases = {
       {"\x1b[<", "0;10;6M", {Mouse(Kind::kPress, 0, 10, 6)}},
       {"\x1b[<0;1", "0;6M", {Mouse(Kind::kPress, 0, 10, 6)}},
@@ -77,6 +80,7 @@ TEST(InputDecoderTimeout, SequencesThatWentFurtherWaitForTheirFinalByte) {
       {"\xc3", "\xa4", {Key("\x84", "\xc3\xa4")}},
       {"\x1b\xe2\x82", "\xac", {Key("", "\x1b\xe2\x82\xac")}},
   };
+  // clang-format on
   for (const SplitCase& c : cases) {
     SCOPED_TRACE("\"" + Escaped(c.head) + "\", a pause, \"" + Escaped(c.rest) + "\"");
     InputDecoder decoder;
@@ -123,6 +127,7 @@ TEST(InputDecoderTimeout, AltOAfterTimeoutThenPIsTwoKeys) {
 }
 
 TEST(InputDecoderCursorReport, OnlyWhenExpectedAndValid) {
+  // clang-format off
   const std::vector<MouseCase> expected_cases = {
       {"\x1b[12;40R", {CursorReport{12, 40}}},
       {"\x1b[1;5R", {CursorReport{1, 5}}},
@@ -135,6 +140,7 @@ TEST(InputDecoderCursorReport, OnlyWhenExpectedAndValid) {
       {"\x1b[123456;1R", {}},
       {"\x1b[<0;2;3M", {Mouse(Kind::kPress, 0, 2, 3)}},
   };
+  // clang-format on
   for (const MouseCase& c : expected_cases) {
     SCOPED_TRACE("input \"" + Escaped(c.input) + "\"");
     InputDecoder decoder;
@@ -151,6 +157,7 @@ TEST(InputDecoderCursorReport, OnlyWhenExpectedAndValid) {
 // modifier takes (r = 1, c from 2 to 16); any other is dropped, so a late
 // answer never acts as a key.
 TEST(InputDecoderCursorReport, WithoutAnAnswerAwaitedOnlyAKeysFormIsAKey) {
+  // clang-format off
   const std::vector<MouseCase> cases = {
       {"\x1b[1;2R", {Key(Ext(86), "\x1b[1;2R")}},
       {"\x1b[1;3R", {Key(Ext(106), "\x1b[1;3R")}},
@@ -169,6 +176,7 @@ TEST(InputDecoderCursorReport, WithoutAnAnswerAwaitedOnlyAKeysFormIsAKey) {
       {"\x1b[123456;1R", {}},
       {"\x1b[1;123456R", {}},
   };
+  // clang-format on
   for (const MouseCase& c : cases) {
     SCOPED_TRACE("input \"" + Escaped(c.input) + "\"");
     InputDecoder decoder;

@@ -27,8 +27,9 @@ std::string Describe(const InputEvent& event) {
   }
   if (const auto* report = std::get_if<MouseReport>(&event)) {
     return "Mouse(kind " + std::to_string(static_cast<int>(report->kind)) + " button " +
-           std::to_string(static_cast<int>(report->button)) + (report->names_button ? "" : " unnamed") + " at " +
-           std::to_string(report->column) + "," + std::to_string(report->row) + ")";
+           std::to_string(static_cast<int>(report->button)) +
+           (report->names_button ? "" : " unnamed") + " at " + std::to_string(report->column) +
+           "," + std::to_string(report->row) + ")";
   }
   const auto& cursor = std::get<CursorReport>(event);
   return "Cursor(" + std::to_string(cursor.row) + ";" + std::to_string(cursor.column) + ")";
@@ -64,8 +65,9 @@ class StreamMaker {
     const int modifiers = 4 * Between(0, 7);
     if (Between(0, 3) == 0 && column <= 223 && row <= 223) {
       const char b = static_cast<char>(32 + button + modifiers);
-      return {"\x1b[M" + std::string{b, static_cast<char>(32 + column), static_cast<char>(32 + row)},
-              report};
+      return {
+          "\x1b[M" + std::string{b, static_cast<char>(32 + column), static_cast<char>(32 + row)},
+          report};
     }
     const int kind = Between(0, 2);
     int b = button + modifiers;
@@ -84,12 +86,15 @@ class StreamMaker {
 
   // A key sequence that starts with ESC and ends by its own last byte.
   Wellformed Key() {
+    // clang-format off
     static const std::vector<std::pair<std::string, std::string>> KEYS = {
         {"\x1b[A", {'\0', 72}},        {"\x1bOP", {'\0', 59}},      {"\x1b[15~", {'\0', 63}},
         {"\x1b[24;5~", {'\0', '\x8a'}}, {"\x1b[1;3H", {'\0', '\x97'}}, {"\x1b[Z", {'\0', 15}},
         {"\x1bx", {'\0', 45}},         {"\x1b[[E", {'\0', 63}},     {"\x1b[3;5~", {'\0', '\x93'}},
     };
-    const auto& [bytes, text] = KEYS[static_cast<std::size_t>(Between(0, static_cast<int>(KEYS.size()) - 1))];
+    // clang-format on
+    const auto& [bytes, text] =
+        KEYS[static_cast<std::size_t>(Between(0, static_cast<int>(KEYS.size()) - 1))];
     return {bytes, KeyEvent{text, bytes}};
   }
 
@@ -108,18 +113,24 @@ class StreamMaker {
       case 1: return std::string(1, static_cast<char>(Between(0x80, 0xff)));
       case 2: return Cut(Report().bytes);
       case 3: return Cut(Key().bytes);
-      case 4: { const std::string r = Report().bytes; return r + Cut(r); }
-      case 5: return "\x1b[<" + std::string(static_cast<std::size_t>(Between(6, 40)), '9') + ";1;1M";
+      case 4: {
+        const std::string r = Report().bytes;
+        return r + Cut(r);
+      }
+      case 5:
+        return "\x1b[<" + std::string(static_cast<std::size_t>(Between(6, 40)), '9') + ";1;1M";
       case 6: return std::string(Between(0, 1) ? "\x1b[<;5;5M" : "\x1b[<0;;M");
       case 7: return "\x1b[" + std::string(static_cast<std::size_t>(Between(1, 100)), ';');
-      case 8: return std::string(Between(0, 1) ? "\x1b" : "\x1b[") +
-                     static_cast<char>(Between(0x80, 0xff));
+      case 8:
+        return std::string(Between(0, 1) ? "\x1b" : "\x1b[") +
+               static_cast<char>(Between(0x80, 0xff));
       default: return "\x1b[M" + std::string(1, static_cast<char>(Between(0x20, 0xff)));
     }
   }
 
   std::string Cut(const std::string& bytes) {
-    return bytes.substr(0, static_cast<std::size_t>(Between(1, static_cast<int>(bytes.size()) - 1)));
+    return bytes.substr(0,
+                        static_cast<std::size_t>(Between(1, static_cast<int>(bytes.size()) - 1)));
   }
 
   std::mt19937 random_;
@@ -204,8 +215,9 @@ TEST(AHostileStream, DecodesAlikeWhereverItIsSplit) {
       InputDecoder decoder;
       const std::string_view view = stream;
       const Events split = FeedPieces(decoder, {view.substr(0, at), view.substr(at)});
-      ASSERT_TRUE(split == whole) << "stream \"" << Escaped(stream) << "\" split at " << at << " gave "
-                                  << Describe(split) << "\n  at once " << Describe(whole);
+      ASSERT_TRUE(split == whole) << "stream \"" << Escaped(stream) << "\" split at " << at
+                                  << " gave " << Describe(split) << "\n  at once "
+                                  << Describe(whole);
     }
   }
 }

@@ -128,8 +128,7 @@ TEST_F(Presenting, ForgettingWhatIsShownSendsEverythingAgain) {
 }
 
 TEST_F(Presenting, NothingChangedAppendsNothing) {
-  const std::optional<int> POINTERS[] = {std::nullopt,     0,  kColumns - 1,
-                                         kColumns,         CellIndex(6, 22),
+  const std::optional<int> POINTERS[] = {std::nullopt,  0, kColumns - 1, kColumns, CellIndex(6, 22),
                                          kCellCount - 1};
   for (const std::optional<int> pointer : POINTERS) {
     SCOPED_TRACE("pointer " + (pointer ? std::to_string(*pointer) : std::string("hidden")));
@@ -151,6 +150,7 @@ struct OneCellCase {
 
 // After the first frame the colours in force are those of the last cell (0 on 3)
 // and the cursor stands at the pending wrap of row 25.
+// clang-format off
 constexpr OneCellCase ONE_CELL_CASES[] = {
     {"same colours as in force", 12, 40, {'Z', 0, 3}, "\x1b[12;40HZ"},
     {"new colours", 12, 40, {'Z', 15, 1}, "\x1b[12;40H\x1b[97;44mZ"},
@@ -160,6 +160,7 @@ constexpr OneCellCase ONE_CELL_CASES[] = {
     {"the last cell", 25, 80, {0xDB, 0, 3}, "\x1b[25;80H\xE2\x96\x88"},
     {"01h", 9, 9, {0x01, 0, 3}, "\x1b[9;9H\xE2\x98\xBA"},
 };
+// clang-format on
 
 TEST_F(Presenting, OneChangedCellCostsAMoveAndMaybeColoursAndItsGlyph) {
   for (const OneCellCase& test : ONE_CELL_CASES) {
@@ -199,8 +200,7 @@ TEST_F(Presenting, AGapInOtherColoursOrLongerThanAMoveGetsAMove) {
   Set(6, 23, {'b', 15, 1});
   Set(8, 10, {'c', 15, 1});
   Set(8, 20, {'d', 15, 1});
-  EXPECT_EQ(Escaped(Present()),
-            Escaped("\x1b[6;21H\x1b[97;44ma\x1b[6;23Hb\x1b[8;10Hc\x1b[8;20Hd"));
+  EXPECT_EQ(Escaped(Present()), Escaped("\x1b[6;21H\x1b[97;44ma\x1b[6;23Hb\x1b[8;10Hc\x1b[8;20Hd"));
   ExpectTerminalShows(std::nullopt);
 }
 
@@ -293,9 +293,9 @@ TEST_F(Presenting, RandomChangesAlwaysLeaveTheFrameShown) {
       SCOPED_TRACE("round " + std::to_string(round));
       const CellGrid before = WithPointer(frame, pointer);
       for (int change = below(4) == 0 ? 0 : below(40); change > 0; --change) {
-        frame[static_cast<std::size_t>(below(kCellCount))] = {
-            static_cast<std::uint8_t>(below(256)), static_cast<std::uint8_t>(below(32)),
-            static_cast<std::uint8_t>(below(16))};
+        frame[static_cast<std::size_t>(below(kCellCount))] = {static_cast<std::uint8_t>(below(256)),
+                                                              static_cast<std::uint8_t>(below(32)),
+                                                              static_cast<std::uint8_t>(below(16))};
       }
       if (below(3) == 0) {
         pointer = below(5) == 0 ? std::nullopt : std::optional<int>(below(kCellCount));
@@ -315,12 +315,14 @@ TEST(ColorModeFromColorterm, OnlyTruecolorAnd24bitGiveTrueColour) {
     const char* colorterm;
     ColorMode mode;
   };
+  // clang-format off
   constexpr Case CASES[] = {
       {nullptr, ColorMode::kIndexed16},     {"", ColorMode::kIndexed16},
       {"truecolor", ColorMode::kTrueColor}, {"24bit", ColorMode::kTrueColor},
       {"yes", ColorMode::kIndexed16},       {"truecolour", ColorMode::kIndexed16},
       {"24bits", ColorMode::kIndexed16},    {"256color", ColorMode::kIndexed16},
   };
+  // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE(test.colorterm ? test.colorterm : "(unset)");
     EXPECT_EQ(terminal::ColorModeFromColorterm(test.colorterm), test.mode);
@@ -332,6 +334,7 @@ TEST(PointerCell, KeepsTheCharacterAndInvertsTheLowColourBits) {
     Cell cell;
     Cell pointer;
   };
+  // clang-format off
   constexpr Case CASES[] = {
       {{'A', 7, 0}, {'A', 0, 7}},     // 07h -> 70h
       {{0xDB, 15, 1}, {0xDB, 0, 6}},  // 1Fh -> 60h, black on brown
@@ -339,6 +342,7 @@ TEST(PointerCell, KeepsTheCharacterAndInvertsTheLowColourBits) {
       {{'c', 31, 15}, {'c', 0, 0}},   // blinking white on white: brightness and blink dropped
       {{0x00, 20, 10}, {0x00, 3, 5}},
   };
+  // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
     EXPECT_EQ(terminal::PointerCell(test.cell), test.pointer);

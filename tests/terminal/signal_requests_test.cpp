@@ -54,7 +54,8 @@ TEST_F(SignalRequests, ASignalDuringTheTakeNeverLeavesAWakeUpWithoutARequest) {
       if (round.load() == seen) continue;
       seen = round.load();
       spin_seed = spin_seed * 1103515245u + 12345u;
-      for (unsigned spin = (spin_seed >> 16) % 3000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+      for (unsigned spin = (spin_seed >> 16) % 3000; spin > 0; --spin)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
       ::pthread_kill(main_thread, SIGWINCH);
       sent.store(seen);
     }

@@ -8,9 +8,9 @@
 
 #include "console/keyboard.h"
 #include "terminal/vt/encoding_probe.h"
+#include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/program_run.h"
-#include "tests/support/escaped.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/virtual_terminal.h"
 
@@ -282,7 +282,8 @@ TEST_F(BareTerminal, TheTerminalGoingAwayEndsWithAFailureStatus) {
     EXPECT_NE(ended.status, 0);
     EXPECT_FALSE(port.raw);
     const std::string tail = std::string(terminal::kMouseReportingOff) + "\x1b[0m\x1b[?25h";
-    EXPECT_EQ(port.written.substr(port.written.size() - tail.size()), tail) << "what it can restore";
+    EXPECT_EQ(port.written.substr(port.written.size() - tail.size()), tail)
+        << "what it can restore";
     return;
   }
   FAIL() << "did not end";

@@ -18,6 +18,7 @@ struct Utf8Case {
 };
 
 TEST(Utf8, OneWellFormedCharacterIsItsCodePointAnythingElseNone) {
+  // clang-format off
   const Utf8Case cases[] = {
       {"a", U'a'},
       {std::string_view("\0", 1), U'\0'},
@@ -37,6 +38,7 @@ TEST(Utf8, OneWellFormedCharacterIsItsCodePointAnythingElseNone) {
       {"\xf4\x90\x80\x80", std::nullopt},  // beyond 10FFFFh
       {"\xf5\x80\x80\x80", std::nullopt},  // no lead byte
   };
+  // clang-format on
   for (const Utf8Case& c : cases) {
     SCOPED_TRACE("text \"" + test_support::Escaped(c.text) + "\"");
     EXPECT_EQ(DecodeUtf8(c.text), c.code_point);
