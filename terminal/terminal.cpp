@@ -6,7 +6,7 @@ namespace terminal {
 
 Terminal::Terminal(Port& port, InputSink& sink)
     : port_(port), input_(port, sink), display_(port), redirected_(port) {
-  display_.OnEndPictureChange([this] { UpdateEmergencyRestore(); });
+  display_.OnEndPictureChange([this] { UpdateSignalRestore(); });
 }
 
 void Terminal::Start() {
@@ -19,14 +19,14 @@ void Terminal::Start() {
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();
-  UpdateEmergencyRestore();
+  UpdateSignalRestore();
 }
 
 void Terminal::SetMouseReporting(bool on) {
   if (on == mouse_reporting_) return;
   mouse_reporting_ = on;
   display_.Send(on ? kMouseReportingOn : kMouseReportingOff);
-  UpdateEmergencyRestore();
+  UpdateSignalRestore();
 }
 
 // Reads what is ready; the terminal going away ends the program here.

@@ -192,7 +192,7 @@ bool PosixPort::HandBack(std::string_view bytes) {
   return true;
 }
 
-void PosixPort::SetEmergencyRestore(std::string_view bytes) { SetSignalRestoreBytes(bytes); }
+void PosixPort::SetSignalRestore(std::string_view bytes) { SetSignalRestoreBytes(bytes); }
 
 void PosixPort::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
   // The wake pipe makes a signal that arrives just before poll() still end it.

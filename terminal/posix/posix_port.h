@@ -28,7 +28,7 @@ class PosixPort final : public Port {
   bool InputReady() override;
   void Write(std::string_view bytes) override;
   bool HandBack(std::string_view bytes) override;
-  void SetEmergencyRestore(std::string_view bytes) override;
+  void SetSignalRestore(std::string_view bytes) override;
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
   bool SetWakeBytes(int bytes) override;
   std::int64_t NowMs() override;
