@@ -19,12 +19,13 @@
 namespace terminal {
 namespace {
 
-// The terminal settings as found at start, put back by RestoreMode.
-struct SavedSettings {
+// The terminal settings as the shell had them at start, read once: put
+// back by RestoreMode and by the signal handlers.
+struct ShellSettings {
   bool valid = false;
   termios settings{};
 };
-SavedSettings saved;
+ShellSettings shell_settings;
 
 void WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -96,8 +97,9 @@ PosixPort::PosixPort() {
       owns_tty_in_ = true;
     }
   }
-  saved.valid = tty_in_ >= 0 && ::tcgetattr(tty_in_, &saved.settings) == 0;
-  EnableSignalHandling(tty_in_, tty_out_ >= 0 ? tty_out_ : STDOUT_FILENO);
+  shell_settings.valid = tty_in_ >= 0 && ::tcgetattr(tty_in_, &shell_settings.settings) == 0;
+  EnableSignalHandling(tty_in_, shell_settings.valid ? &shell_settings.settings : nullptr,
+                       tty_out_ >= 0 ? tty_out_ : STDOUT_FILENO);
 }
 
 PosixPort::~PosixPort() {
@@ -124,8 +126,8 @@ std::optional<std::string> PosixPort::LocaleCodeset() const {
 }
 
 void PosixPort::EnterRawMode() {
-  if (!saved.valid) return;
-  termios raw = saved.settings;
+  if (!shell_settings.valid) return;
+  termios raw = shell_settings.settings;
   // No break signal, no CR->NL, no parity checks, no stripping, no XON/XOFF.
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON |
                                         IXOFF | PARMRK);
@@ -143,7 +145,7 @@ void PosixPort::EnterRawMode() {
 
 void PosixPort::RestoreMode() {
   // TCSANOW, not TCSAFLUSH: keys not yet read stay for whatever reads next.
-  if (saved.valid) ::tcsetattr(tty_in_, TCSANOW, &saved.settings);
+  if (shell_settings.valid) ::tcsetattr(tty_in_, TCSANOW, &shell_settings.settings);
   raw_ = false;
 }
 

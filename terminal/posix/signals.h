@@ -4,6 +4,8 @@
 // program, which its waits notice through the wake descriptor.
 #pragma once
 
+#include <termios.h>
+
 #include <string_view>
 
 #include "terminal/port.h"
@@ -11,11 +13,12 @@
 namespace terminal {
 
 // Installs the handlers, on an alternate stack, each with all of them
-// blocked while it runs.  `tty_in` is the terminal whose settings, as found
-// now, the handlers put back (-1: none); `out` is where they write the
+// blocked while it runs.  `tty_in` is the terminal whose settings, as the
+// shell had them (`shell_settings`, nullptr: none), the handlers put back
+// (-1: none); `out` is where they write the
 // restore bytes, through a non-blocking file description of their own
 // opened now, so that the flags of the one the shell shares never change.
-void EnableSignalHandling(int tty_in, int out);
+void EnableSignalHandling(int tty_in, const termios* shell_settings, int out);
 // Puts back the default actions and closes the wake descriptor.
 void DisableSignalHandling();
 

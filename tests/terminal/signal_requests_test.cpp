@@ -22,7 +22,7 @@ bool WakeFdReadable() {
 
 class SignalRequests : public ::testing::Test {
  protected:
-  void SetUp() override { terminal::EnableSignalHandling(-1, -1); }
+  void SetUp() override { terminal::EnableSignalHandling(-1, nullptr, -1); }
   void TearDown() override { terminal::DisableSignalHandling(); }
 };
 
