@@ -27,10 +27,18 @@ struct ShellSettings {
 };
 ShellSettings shell_settings;
 
+// Every byte arrives: where the file description is non-blocking (a shell
+// may leave it so, and it is shared, so its flags stay) and the terminal
+// has fallen behind, the write waits until it takes more.
 void WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t written = ::write(fd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd entry{fd, POLLOUT, 0};
+      ::poll(&entry, 1, -1);
+      continue;
+    }
     if (written <= 0) return;
     bytes += written;
     length -= static_cast<std::size_t>(written);

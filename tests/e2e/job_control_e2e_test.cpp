@@ -1,0 +1,79 @@
+// Job control and inherited state, in a session of the test's own
+// (job_session.h): stops and continues inside the bounded waits, a stopped
+// job killed, background and orphaned starts, a blocked signal mask and a
+// terminal file left non-blocking.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/e2e/job_session.h"
+#include "tests/e2e/tmux.h"
+#include "tests/support/mouse_reports.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::string_view kQuestion = "\x1b[6n";
+constexpr std::string_view kMouseOff = "\x1b[?1000l";
+constexpr std::string_view kCursorShown = "\x1b[?25h";
+
+// The start screen's and the menu's words, each sent as one run.
+constexpr std::string_view kStartWord = "initialisiert";
+constexpr std::string_view kMenuWord = "gewuenschte";
+constexpr std::string_view kNoMouseWord = "gefunden";
+
+// Answers the start question as a UTF-8 terminal does.
+::testing::AssertionResult AnswerStartQuestion(JobSession& session) {
+  if (auto asked = session.WaitForOutput(kQuestion); !asked) return asked;
+  session.Type("\x1b[5;2R");
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ReachMenu(JobSession& session) {
+  if (auto answered = AnswerStartQuestion(session); !answered) return answered;
+  if (auto shown = session.WaitForOutput(kStartWord); !shown) return shown;
+  const std::size_t mark = session.Output().size();
+  session.Type("x");
+  return session.WaitForOutput(kMenuWord, mark);
+}
+
+// A press on the menu's last entry, which ends the program.
+void ClickEnd(JobSession& session) { session.Type(SgrPress(Button::kLeft, 21, 7)); }
+
+void ExpectEndedWithStatus(const JobSession& session, int status) {
+  EXPECT_TRUE(session.End().exited) << "ended by signal " << session.End().value;
+  EXPECT_EQ(session.End().value, status);
+  EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore()));
+}
+
+// The shell's terminal file is non-blocking and the terminal falls behind
+// (nobody reads it while repaints pile up): the end's restore still
+// arrives whole, and the shared file flags stay as they were.
+TEST(NonBlockingTerminal, LosesNoOutputAndKeepsTheSharedFlags) {
+  JobSession session({.nonblocking = true});
+  ASSERT_TRUE(ReachMenu(session));
+  const int flags = session.ShellFlags();
+  ASSERT_NE(flags & O_NONBLOCK, 0);
+  session.PauseReading(true);
+  for (int i = 0; i < 300; ++i) {
+    ::kill(session.ProgramPid(), SIGWINCH);
+    ::usleep(2000);
+  }
+  const std::size_t mark = session.Output().size();
+  ClickEnd(session);
+  ::usleep(500'000);
+  session.PauseReading(false);
+  ASSERT_TRUE(session.WaitForEnd());
+  ::usleep(50'000);
+  session.Pump();
+  ExpectEndedWithStatus(session, 0);
+  const std::string tail = session.Output().substr(mark);
+  EXPECT_NE(tail.find(kMouseOff), std::string::npos) << "mouse reporting switched off";
+  EXPECT_NE(tail.rfind(kCursorShown), std::string::npos) << "cursor shown";
+  EXPECT_EQ(session.ShellFlags(), flags);
+}
+
+}  // namespace
+}  // namespace e2e
