@@ -94,10 +94,11 @@ struct Launch {
 // The shell: leads a new session on the terminal and starts the job.
 [[noreturn]] void RunShell(Launch& launch, int report_fd, int command_fd) {
   ::setsid();
-  const int terminal = ::open(launch.slave_name.c_str(), O_RDWR);  // the controlling terminal
+  // The controlling terminal.
+  const int terminal = ::open(launch.slave_name.c_str(), O_RDWR | O_CLOEXEC);
   ::dup2(terminal, STDIN_FILENO);
   ::dup2(terminal, STDOUT_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ::dup2(null, STDERR_FILENO);
   for (const int signal_number : {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT}) {
     ::signal(signal_number, SIG_IGN);
@@ -156,7 +157,8 @@ void PrepareLaunch(Launch& launch) {
 }  // namespace
 
 JobSession::JobSession(JobOptions options) {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  // Every descriptor of the test's is closed when the program starts.
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ::grantpt(master_);
   ::unlockpt(master_);
   Launch launch;
@@ -165,16 +167,16 @@ JobSession::JobSession(JobOptions options) {
   PrepareLaunch(launch);
   const winsize size{25, 80, 0, 0};
   ::ioctl(master_, TIOCSWINSZ, &size);
-  slave_ = ::open(launch.slave_name.c_str(), O_RDWR | O_NOCTTY);
+  slave_ = ::open(launch.slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ::tcgetattr(slave_, &settings_before_);
   if (options.tostop) {
     settings_before_.c_lflag |= TOSTOP;
     ::tcsetattr(slave_, TCSANOW, &settings_before_);
   }
-  ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   int command_pipe[2];
   int report_pipe[2];
-  if (::pipe(command_pipe) != 0 || ::pipe(report_pipe) != 0) {
+  if (::pipe2(command_pipe, O_CLOEXEC) != 0 || ::pipe2(report_pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
     return;
   }
