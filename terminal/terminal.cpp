@@ -55,7 +55,8 @@ void Terminal::SettleProbe() {
 }
 
 // Waits for the probe's answer until it comes or its time is over; once
-// the time is over nothing more is read here.
+// the time is over nothing more is read here.  Signals are handled as in
+// a look, so a continue brings raw mode back and a request never spins.
 void Terminal::FinishProbe() {
   while (probe_deadline_) {
     const std::int64_t left = *probe_deadline_ - port_.NowMs();
@@ -64,7 +65,9 @@ void Terminal::FinishProbe() {
       return;
     }
     ReadTakingAnswer();
-    if (probe_deadline_) port_.Wait(true, false, static_cast<int>(left));
+    if (!probe_deadline_) return;
+    port_.Wait(true, false, static_cast<int>(left));
+    HandleSignals();
   }
 }
 

@@ -39,6 +39,7 @@ void Terminal::StopMouseReporting() {
     const std::int64_t now = port_.NowMs();
     if (input_.CursorReportSeen() || now >= give_up) break;
     port_.Wait(true, false, static_cast<int>(give_up - now));
+    HandleSignals();  // as in a look: raw mode back after a stop, no spin
   }
   input_.SetDraining(false);
 }

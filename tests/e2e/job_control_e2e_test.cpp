@@ -48,6 +48,83 @@ void ExpectEndedWithStatus(const JobSession& session, int status) {
   EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore()));
 }
 
+::testing::AssertionResult BecomesRaw(JobSession& session) {
+  for (int i = 0; i < 1000; ++i) {
+    session.Pump();
+    if (IsRaw(session.Settings())) return ::testing::AssertionSuccess();
+    ::usleep(2000);
+  }
+  return ::testing::AssertionFailure() << "still not in raw mode after 2 s";
+}
+
+// SIGTSTP from outside and SIGCONT soon after, while the start question
+// waits for an answer that never comes (TERM=dumb: the mouse wait follows).
+TEST(StopInsideABoundedWait, TheStartQuestionGoesOnInRawModeAndStaysBounded) {
+  JobSession session({.term = "dumb"});
+  ASSERT_TRUE(session.WaitForOutput(kQuestion));
+  ::kill(session.ProgramPid(), SIGTSTP);
+  ASSERT_TRUE(session.WaitForStop());
+  ::kill(session.ProgramPid(), SIGCONT);
+  ASSERT_TRUE(BecomesRaw(session));
+  ASSERT_TRUE(session.WaitForOutput(kNoMouseWord));
+  ::usleep(300'000);  // a key counts once the question's time is over
+  session.Type("x");
+  ASSERT_TRUE(session.WaitForEnd()) << "the key ends the wait";
+  ExpectEndedWithStatus(session, 0);
+}
+
+// The same inside the end's drain, whose answer never comes: the end
+// comes without a key.
+TEST(StopInsideABoundedWait, TheEndsDrainStaysBounded) {
+  JobSession session;
+  ASSERT_TRUE(ReachMenu(session));
+  const std::size_t mark = session.Output().size();
+  ClickEnd(session);
+  ASSERT_TRUE(session.WaitForOutput(kQuestion, mark));
+  ::kill(session.ProgramPid(), SIGTSTP);
+  ASSERT_TRUE(session.WaitForStop());
+  ::kill(session.ProgramPid(), SIGCONT);
+  ASSERT_TRUE(session.WaitForEnd(3000));
+  ExpectEndedWithStatus(session, 0);
+}
+
+class SignalInsideABoundedWait : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (UnderWrapper()) GTEST_SKIP() << "CPU time under a wrapper says nothing";
+  }
+};
+
+// A request signal inside the 200 ms of the start question costs no CPU
+// time: the wait sleeps on.
+TEST_P(SignalInsideABoundedWait, TheStartQuestionDoesNotSpin) {
+  JobSession session({.term = "dumb"});
+  ASSERT_TRUE(session.WaitForOutput(kQuestion));
+  ::kill(session.ProgramPid(), GetParam());
+  ASSERT_TRUE(session.WaitForOutput(kNoMouseWord));
+  ::usleep(400'000);  // the question's time is over, the mouse wait sleeps
+  EXPECT_LT(session.CpuTicks(), 8) << "clock ticks of 10 ms since the start";
+}
+
+TEST_P(SignalInsideABoundedWait, TheEndsDrainDoesNotSpin) {
+  JobSession session;
+  ASSERT_TRUE(ReachMenu(session));
+  ::usleep(100'000);
+  const long ticks_at_menu = session.CpuTicks();
+  const std::size_t mark = session.Output().size();
+  ClickEnd(session);
+  ASSERT_TRUE(session.WaitForOutput(kQuestion, mark));
+  ::kill(session.ProgramPid(), GetParam());
+  ASSERT_TRUE(session.WaitForEnd());
+  ExpectEndedWithStatus(session, 0);
+  EXPECT_LT(session.End().cpu_ms - ticks_at_menu * 10, 80) << "ms of CPU time from the click on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SignalInsideABoundedWait, ::testing::Values(SIGWINCH, SIGCONT),
+                         [](const auto& param_info) {
+                           return param_info.param == SIGWINCH ? "SIGWINCH" : "SIGCONT";
+                         });
+
 // The shell's terminal file is non-blocking and the terminal falls behind
 // (nobody reads it while repaints pile up): the end's restore still
 // arrives whole, and the shared file flags stay as they were.
