@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -81,6 +82,20 @@ void OpenClosedStandardStreams() {
   }
 }
 
+// A file description of its own for reading the terminal `fd`, non-blocking,
+// so that no read can wait, even while a stop has put the shell's settings
+// back, and the flags of the one the shell shares stay; -1 when none opens.
+int OpenOwnReadFd(int fd) {
+  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  int own = ::open(path, kFlags);
+  if (own < 0) {
+    if (const char* name = ::ttyname(fd)) own = ::open(name, kFlags);
+  }
+  return own;
+}
+
 }  // namespace
 
 PosixPort::PosixPort() {
@@ -105,6 +120,9 @@ PosixPort::PosixPort() {
       owns_tty_in_ = true;
     }
   }
+  if (tty_in_ >= 0) read_fd_ = OpenOwnReadFd(tty_in_);
+  owns_read_fd_ = read_fd_ >= 0;
+  if (!owns_read_fd_) read_fd_ = tty_in_;
   shell_settings.valid = tty_in_ >= 0 && ::tcgetattr(tty_in_, &shell_settings.settings) == 0;
   EnableSignalHandling(tty_in_, shell_settings.valid ? &shell_settings.settings : nullptr,
                        tty_out_ >= 0 ? tty_out_ : STDOUT_FILENO);
@@ -112,6 +130,7 @@ PosixPort::PosixPort() {
 
 PosixPort::~PosixPort() {
   DisableSignalHandling();
+  if (owns_read_fd_) ::close(read_fd_);
   if (owns_tty_out_) ::close(tty_out_);
   if (owns_tty_in_) ::close(tty_in_);
 }
@@ -165,11 +184,13 @@ WindowSize PosixPort::Size() {
 
 ReadResult PosixPort::ReadTerminal(char* buffer, std::size_t capacity) {
   if (tty_in_ < 0) return {ReadStatus::kEnd, 0};
-  if (!raw_) return ReadReadyBytes(tty_in_, buffer, capacity);
+  // Only where no description of its own opened can a read wait (in the
+  // shell's settings): then poll() comes first.
+  if (!raw_ || !owns_read_fd_) return ReadReadyBytes(read_fd_, buffer, capacity);
   // In raw mode read() does not wait, so no poll() is needed before it.  It
   // finds 0 bytes both when none are there and when the terminal has hung
   // up; the latter is known from the last wait's poll.
-  const ssize_t count = ::read(tty_in_, buffer, capacity);
+  const ssize_t count = ::read(read_fd_, buffer, capacity);
   if (count > 0) return {ReadStatus::kData, static_cast<std::size_t>(count)};
   if (count == 0) return {hung_up_ ? ReadStatus::kEnd : ReadStatus::kNothing, 0};
   if (errno == EINTR || errno == EAGAIN) return {ReadStatus::kNothing, 0};

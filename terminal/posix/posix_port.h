@@ -41,6 +41,10 @@ class PosixPort final : public Port {
 
   int tty_in_ = -1;
   int tty_out_ = -1;
+  // What the terminal is read through: a non-blocking description of its
+  // own (owned), else tty_in_.
+  int read_fd_ = -1;
+  bool owns_read_fd_ = false;
   bool owns_tty_in_ = false;
   bool owns_tty_out_ = false;
   bool input_redirected_ = true;
