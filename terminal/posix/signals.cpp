@@ -150,7 +150,18 @@ void WriteWithin(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-// Async-signal-safe: puts the terminal back.  The restore bytes go first,
+// Async-signal-safe: whether the program's process group is the
+// terminal's foreground, or it has no terminal.  Stopped or in the
+// background, the terminal is another job's: the stop restored it already,
+// and a write or a change of its settings would only stop the program
+// again (SIGTTOU) or write over the shell's screen.
+bool TerminalInForeground() {
+  if (handler_state.tty_in < 0) return true;
+  const pid_t foreground = ::tcgetpgrp(handler_state.tty_in);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+// Async-signal-safe: puts the terminal back, when it is the program's.  The restore bytes go first,
 // so that mouse reporting is off before the settings bring echo back; when
 // the terminal has stopped reading they would not fit, so the output still
 // unsent is discarded (its cut-off sequence ended by the CAN the restore
@@ -158,6 +169,7 @@ void WriteWithin(int fd, const char* bytes, std::size_t length) {
 // that even a SIGKILL while the rest waits leaves them as they were.
 void RestoreFromHandler() {
   const int saved_errno = errno;
+  if (!TerminalInForeground()) return;
   const RestoreSlot& slot = handler_state.slots[handler_state.active_slot];
   std::atomic_signal_fence(std::memory_order_acquire);
   std::size_t sent = 0;

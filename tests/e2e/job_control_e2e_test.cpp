@@ -125,6 +125,36 @@ INSTANTIATE_TEST_SUITE_P(Requests, SignalInsideABoundedWait, ::testing::Values(S
                            return param_info.param == SIGWINCH ? "SIGWINCH" : "SIGCONT";
                          });
 
+// bash's kill %1 on a stopped job: SIGTERM, then SIGCONT.  The program ends
+// by SIGTERM and writes nothing over the shell, which has the terminal
+// (with tostop, a write would stop it again).
+class KillOfAStoppedJob : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KillOfAStoppedJob, EndsItBySigtermAndWritesNothing) {
+  JobSession session({.tostop = GetParam()});
+  ASSERT_TRUE(ReachMenu(session));
+  ::kill(session.ProgramPid(), SIGTSTP);
+  ASSERT_TRUE(session.WaitForStop());
+  session.TakeTerminal();
+  ::usleep(100'000);
+  session.Pump();
+  const std::size_t mark = session.Output().size();
+  EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore())) << "restored at the stop";
+  ::kill(session.ProgramPid(), SIGTERM);
+  ::kill(session.ProgramPid(), SIGCONT);
+  ASSERT_TRUE(session.WaitForEnd(3000));
+  EXPECT_FALSE(session.End().exited);
+  EXPECT_EQ(session.End().value, SIGTERM);
+  ::usleep(50'000);
+  session.Pump();
+  EXPECT_EQ(Escaped(session.Output().substr(mark)), "");
+  EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tostop, KillOfAStoppedJob, ::testing::Bool(), [](const auto& param_info) {
+  return param_info.param ? "TostopOn" : "TostopOff";
+});
+
 // The shell's terminal file is non-blocking and the terminal falls behind
 // (nobody reads it while repaints pile up): the end's restore still
 // arrives whole, and the shared file flags stay as they were.
