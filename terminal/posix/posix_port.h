@@ -38,6 +38,9 @@ class PosixPort final : public Port {
  private:
   // VMIN in raw mode: read() never waits.
   static constexpr int kRawVmin = 0;
+  // The exit status when the terminal refuses raw mode to a program that is
+  // not in its foreground and cannot be stopped.
+  static constexpr int kNotInForegroundStatus = 1;
 
   int tty_in_ = -1;
   int tty_out_ = -1;

@@ -155,6 +155,32 @@ INSTANTIATE_TEST_SUITE_P(Tostop, KillOfAStoppedJob, ::testing::Bool(), [](const 
   return param_info.param ? "TostopOn" : "TostopOff";
 });
 
+// Started as (mausmenu &): no shell can stop it, raw mode is refused.
+TEST(OrphanedBackgroundJob, EndsAtOnceHavingDrawnAndAskedNothing) {
+  JobSession session({.start = JobOptions::Start::kOrphaned});
+  ASSERT_TRUE(session.WaitForEnd(3000));
+  EXPECT_TRUE(session.End().exited);
+  EXPECT_NE(session.End().value, 0);
+  ::usleep(50'000);
+  session.Pump();
+  EXPECT_EQ(Escaped(session.Output()), "");
+  EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore()));
+}
+
+// Started as mausmenu &: it stops on its first terminal change, before it
+// has written anything, and runs as usual once brought to the foreground.
+TEST(BackgroundJob, StopsBeforeItDrawsAndRunsOnceInTheForeground) {
+  JobSession session({.start = JobOptions::Start::kBackground});
+  ASSERT_TRUE(session.WaitForStop());
+  EXPECT_TRUE(session.Stopped());
+  EXPECT_EQ(Escaped(session.Output()), "");
+  session.Foreground();
+  ASSERT_TRUE(ReachMenu(session));
+  ClickEnd(session);
+  ASSERT_TRUE(session.WaitForEnd());
+  ExpectEndedWithStatus(session, 0);
+}
+
 // The shell's terminal file is non-blocking and the terminal falls behind
 // (nobody reads it while repaints pile up): the end's restore still
 // arrives whole, and the shared file flags stay as they were.
