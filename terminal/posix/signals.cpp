@@ -38,8 +38,9 @@ struct HandlerState {
   int restore_fd = -1;
   bool owns_restore_fd = false;
   bool have_settings = false;
-  termios shell_settings{};  // as the shell had them at start
-  sigset_t handled_mask{};   // blocked while any handler runs
+  termios shell_settings{};   // as the shell had them at start
+  sigset_t handled_mask{};    // blocked while any handler runs
+  sigset_t inherited_mask{};  // the mask the program started with
   RestoreSlot slots[2];
   volatile std::sig_atomic_t active_slot = 0;
   volatile std::sig_atomic_t resized = 0;
@@ -264,10 +265,13 @@ void EnableSignalHandling(int tty_in, const termios* shell_settings, int out) {
   if (::pipe2(handler_state.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
     handler_state.wake_pipe[0] = handler_state.wake_pipe[1] = -1;
   InstallHandlers();
+  // A parent may have blocked them: a resize or a kill would never arrive.
+  ::sigprocmask(SIG_UNBLOCK, &handler_state.handled_mask, &handler_state.inherited_mask);
 }
 
 void DisableSignalHandling() {
   ForEachHandledSignal([](int signal_number, bool) { ResetToDefault(signal_number); });
+  ::sigprocmask(SIG_SETMASK, &handler_state.inherited_mask, nullptr);
   if (handler_state.owns_restore_fd) ::close(handler_state.restore_fd);
   handler_state.restore_fd = -1;
   handler_state.owns_restore_fd = false;

@@ -181,6 +181,20 @@ TEST(BackgroundJob, StopsBeforeItDrawsAndRunsOnceInTheForeground) {
   ExpectEndedWithStatus(session, 0);
 }
 
+// The parent blocked every signal: the handled ones arrive all the same.
+TEST(InheritedSignalMask, IsOpenForTheSignalsTheProgramHandles) {
+  JobSession session({.all_signals_blocked = true});
+  ASSERT_TRUE(ReachMenu(session));
+  const std::size_t mark = session.Output().size();
+  ::kill(session.ProgramPid(), SIGWINCH);
+  EXPECT_TRUE(session.WaitForOutput(kMenuWord, mark, 2000)) << "repainted";
+  ::kill(session.ProgramPid(), SIGTERM);
+  ASSERT_TRUE(session.WaitForEnd(2000));
+  EXPECT_FALSE(session.End().exited);
+  EXPECT_EQ(session.End().value, SIGTERM);
+  EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore()));
+}
+
 // The shell's terminal file is non-blocking and the terminal falls behind
 // (nobody reads it while repaints pile up): the end's restore still
 // arrives whole, and the shared file flags stay as they were.
