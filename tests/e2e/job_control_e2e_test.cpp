@@ -73,9 +73,9 @@ TEST(StopInsideABoundedWait, TheStartQuestionGoesOnInRawModeAndStaysBounded) {
   ExpectEndedWithStatus(session, 0);
 }
 
-// The same inside the end's drain, whose answer never comes: the end
-// comes without a key.
-TEST(StopInsideABoundedWait, TheEndsDrainStaysBounded) {
+// The same inside the end's drain, whose answer never comes: raw mode is
+// back while the drain still waits, and the end comes without a key.
+TEST(StopInsideABoundedWait, TheEndsDrainGoesOnInRawModeAndStaysBounded) {
   JobSession session;
   ASSERT_TRUE(ReachMenu(session));
   const std::size_t mark = session.Output().size();
@@ -84,6 +84,9 @@ TEST(StopInsideABoundedWait, TheEndsDrainStaysBounded) {
   ::kill(session.ProgramPid(), SIGTSTP);
   ASSERT_TRUE(session.WaitForStop());
   ::kill(session.ProgramPid(), SIGCONT);
+  if (!UnderWrapper()) {  // a wrapper's slow signals may use up the drain's time
+    EXPECT_TRUE(BecomesRaw(session)) << "inside the drain";
+  }
   ASSERT_TRUE(session.WaitForEnd(3000));
   ExpectEndedWithStatus(session, 0);
 }
