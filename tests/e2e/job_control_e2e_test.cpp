@@ -24,6 +24,10 @@ constexpr std::string_view kStartWord = "initialisiert";
 constexpr std::string_view kMenuWord = "gewuenschte";
 constexpr std::string_view kNoMouseWord = "gefunden";
 
+// valgrind does not stop its program on SIGTSTP or SIGTTOU: a test that
+// needs the job stopped says nothing under a wrapper.
+constexpr std::string_view kNoStopUnderWrapper = "a wrapper such as valgrind does not stop";
+
 // Answers the start question as a UTF-8 terminal does.
 ::testing::AssertionResult AnswerStartQuestion(JobSession& session) {
   if (auto asked = session.WaitForOutput(kQuestion); !asked) return asked;
@@ -60,6 +64,7 @@ void ExpectEndedWithStatus(const JobSession& session, int status) {
 // SIGTSTP from outside and SIGCONT soon after, while the start question
 // waits for an answer that never comes (TERM=dumb: the mouse wait follows).
 TEST(StopInsideABoundedWait, TheStartQuestionGoesOnInRawModeAndStaysBounded) {
+  if (UnderWrapper()) GTEST_SKIP() << kNoStopUnderWrapper;
   JobSession session({.term = "dumb"});
   ASSERT_TRUE(session.WaitForOutput(kQuestion));
   ::kill(session.ProgramPid(), SIGTSTP);
@@ -76,6 +81,7 @@ TEST(StopInsideABoundedWait, TheStartQuestionGoesOnInRawModeAndStaysBounded) {
 // The same inside the end's drain, whose answer never comes: raw mode is
 // back while the drain still waits, and the end comes without a key.
 TEST(StopInsideABoundedWait, TheEndsDrainGoesOnInRawModeAndStaysBounded) {
+  if (UnderWrapper()) GTEST_SKIP() << kNoStopUnderWrapper;
   JobSession session;
   ASSERT_TRUE(ReachMenu(session));
   const std::size_t mark = session.Output().size();
@@ -84,9 +90,7 @@ TEST(StopInsideABoundedWait, TheEndsDrainGoesOnInRawModeAndStaysBounded) {
   ::kill(session.ProgramPid(), SIGTSTP);
   ASSERT_TRUE(session.WaitForStop());
   ::kill(session.ProgramPid(), SIGCONT);
-  if (!UnderWrapper()) {  // a wrapper's slow signals may use up the drain's time
-    EXPECT_TRUE(BecomesRaw(session)) << "inside the drain";
-  }
+  EXPECT_TRUE(BecomesRaw(session)) << "inside the drain";
   ASSERT_TRUE(session.WaitForEnd(3000));
   ExpectEndedWithStatus(session, 0);
 }
@@ -134,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, SignalInsideABoundedWait, ::testing::Values(S
 class KillOfAStoppedJob : public ::testing::TestWithParam<bool> {};
 
 TEST_P(KillOfAStoppedJob, EndsItBySigtermAndWritesNothing) {
+  if (UnderWrapper()) GTEST_SKIP() << kNoStopUnderWrapper;
   JobSession session({.tostop = GetParam()});
   ASSERT_TRUE(ReachMenu(session));
   ::kill(session.ProgramPid(), SIGTSTP);
@@ -173,6 +178,7 @@ TEST(OrphanedBackgroundJob, EndsAtOnceHavingDrawnAndAskedNothing) {
 // Started as mausmenu &: it stops on its first terminal change, before it
 // has written anything, and runs as usual once brought to the foreground.
 TEST(BackgroundJob, StopsBeforeItDrawsAndRunsOnceInTheForeground) {
+  if (UnderWrapper()) GTEST_SKIP() << kNoStopUnderWrapper;
   JobSession session({.start = JobOptions::Start::kBackground});
   ASSERT_TRUE(session.WaitForStop());
   EXPECT_TRUE(session.Stopped());
