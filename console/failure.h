@@ -17,6 +17,12 @@ namespace console {
 // by a crash (SIGABRT), which still restores the terminal.
 [[noreturn]] void MemoryFailure();
 
+// Too little memory to start: until InstallMemoryFailureHandlers, a failed
+// allocation ends the program at once with the one line "Nicht genuegend
+// Speicher" on standard error and status 1, and no text of the runtime's.
+// The first step of main.
+void InstallStartMemoryFailure();
+
 // Makes every failed allocation end with MemoryFailure: as the new-handler,
 // and in a terminate handler for a std::bad_alloc thrown past it.
 void InstallMemoryFailureHandlers();

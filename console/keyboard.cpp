@@ -13,21 +13,27 @@ struct Keyboard {
   terminal::Terminal* terminal = nullptr;
   std::deque<terminal::KeyEvent> queue;  // oldest first, at most kKeyQueueRoom
 };
-Keyboard keyboard;
+
+// Made on first use, not before main: an empty deque already allocates,
+// and too little memory for it must meet the program's own report.
+Keyboard& TheKeyboard() {
+  static Keyboard keyboard;
+  return keyboard;
+}
 
 constexpr std::string_view kFailurePrompt = "Weiter mit beliebiger Taste";
 
-bool NoKeyQueued() { return keyboard.queue.empty(); }
-bool NoInputByteReady() { return !keyboard.terminal->InputByteReady(); }
+bool NoKeyQueued() { return TheKeyboard().queue.empty(); }
+bool NoInputByteReady() { return !TheKeyboard().terminal->InputByteReady(); }
 
 std::string UnreadKeyBytes() {
   std::string bytes;
-  for (const terminal::KeyEvent& key : keyboard.queue) bytes += key.raw;
+  for (const terminal::KeyEvent& key : TheKeyboard().queue) bytes += key.raw;
   return bytes;
 }
 
 std::string PollRedirectedInput() {
-  terminal::Terminal& terminal = *keyboard.terminal;
+  terminal::Terminal& terminal = *TheKeyboard().terminal;
   terminal.Look(terminal::Terminal::LookFor::kKey, NoInputByteReady);
   std::uint8_t byte = 0;
   switch (terminal.TakeInputByte(byte)) {
@@ -42,17 +48,20 @@ std::string PollRedirectedInput() {
 
 void QueueKey(const terminal::KeyEvent& key) {
   if (key.text.empty()) return;
+  Keyboard& keyboard = TheKeyboard();
   if (keyboard.queue.size() >= kKeyQueueRoom) return;
   keyboard.queue.push_back(key);
 }
 
 void AttachTerminal(terminal::Terminal& terminal) {
+  Keyboard& keyboard = TheKeyboard();
   keyboard.terminal = &terminal;
   keyboard.queue.clear();
   terminal.ShowScreen(&text_screen.cells, &text_screen.version);
 }
 
 std::string PollKey() {
+  Keyboard& keyboard = TheKeyboard();
   if (keyboard.terminal->InputRedirected()) return PollRedirectedInput();
   keyboard.terminal->Look(terminal::Terminal::LookFor::kKey, NoKeyQueued);
   if (keyboard.queue.empty()) return {};
@@ -61,15 +70,17 @@ std::string PollKey() {
   return text;
 }
 
-void WaitKeyPress() { keyboard.terminal->WaitForKeyDown(); }
+void WaitKeyPress() { TheKeyboard().terminal->WaitForKeyDown(); }
 
 void EndProgram() {
   // Keys still on their way join the queue before it is handed back.
-  keyboard.terminal->StopMouseReporting();
-  keyboard.terminal->Finish(text_screen.row, text_screen.column, UnreadKeyBytes(), 0);
+  terminal::Terminal& terminal = *TheKeyboard().terminal;
+  terminal.StopMouseReporting();
+  terminal.Finish(text_screen.row, text_screen.column, UnreadKeyBytes(), 0);
 }
 
 void ConsoleFailure(std::string_view what) {
+  Keyboard& keyboard = TheKeyboard();
   keyboard.queue.clear();
   keyboard.terminal->DiscardInput();
   if (text_screen.column != 1) PrintText("", PrintEnd::Newline);
@@ -81,6 +92,6 @@ void ConsoleFailure(std::string_view what) {
   EndProgram();
 }
 
-std::size_t QueuedKeys() { return keyboard.queue.size(); }
+std::size_t QueuedKeys() { return TheKeyboard().queue.size(); }
 
 }  // namespace console

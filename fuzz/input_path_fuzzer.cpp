@@ -49,7 +49,7 @@ class FuzzPort final : public terminal::Port {
   }
   int UnreadTerminalBytes() override { return static_cast<int>(size_ - pos_); }
   bool HandBack(std::string_view) override { return true; }
-  void SetEmergencyRestore(std::string_view bytes) override { Check(bytes.size() < 256); }
+  void SetSignalRestore(std::string_view bytes) override { Check(bytes.size() < 256); }
   void Wait(bool, bool, int timeout_ms) override {
     if (pos_ >= size_) throw Ended{};
     if (timeout_ms > 0) now_ += timeout_ms;

@@ -72,7 +72,7 @@ class Port {
   // Puts `bytes` back into the terminal's input; false where the system refuses.
   virtual bool HandBack(std::string_view /*bytes*/) { return false; }
   // The bytes a signal handler writes before it restores the settings and ends.
-  virtual void SetEmergencyRestore(std::string_view /*bytes*/) {}
+  virtual void SetSignalRestore(std::string_view /*bytes*/) {}
 
   // Waits until the terminal (watch_terminal) or standard input (watch_input)
   // has input or is at its end, a signal arrives, or timeout_ms have passed

@@ -6,7 +6,7 @@ namespace terminal {
 
 Terminal::Terminal(Port& port, InputSink& sink)
     : port_(port), input_(port, sink), display_(port), redirected_(port) {
-  display_.OnEndPictureChange([this] { UpdateEmergencyRestore(); });
+  display_.OnEndPictureChange([this] { UpdateSignalRestore(); });
 }
 
 void Terminal::Start() {
@@ -19,14 +19,14 @@ void Terminal::Start() {
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();
-  UpdateEmergencyRestore();
+  UpdateSignalRestore();
 }
 
 void Terminal::SetMouseReporting(bool on) {
   if (on == mouse_reporting_) return;
   mouse_reporting_ = on;
   display_.Send(on ? kMouseReportingOn : kMouseReportingOff);
-  UpdateEmergencyRestore();
+  UpdateSignalRestore();
 }
 
 // Reads what is ready; the terminal going away ends the program here.
@@ -55,7 +55,8 @@ void Terminal::SettleProbe() {
 }
 
 // Waits for the probe's answer until it comes or its time is over; once
-// the time is over nothing more is read here.
+// the time is over nothing more is read here.  Signals are handled as in
+// a look, so a continue brings raw mode back and a request never spins.
 void Terminal::FinishProbe() {
   while (probe_deadline_) {
     const std::int64_t left = *probe_deadline_ - port_.NowMs();
@@ -64,7 +65,9 @@ void Terminal::FinishProbe() {
       return;
     }
     ReadTakingAnswer();
-    if (probe_deadline_) port_.Wait(true, false, static_cast<int>(left));
+    if (!probe_deadline_) return;
+    port_.Wait(true, false, static_cast<int>(left));
+    HandleSignals();
   }
 }
 

@@ -97,7 +97,7 @@ class Terminal {
   int UnreadOrGone();
   bool SleepUntilMoreThan(int waiting);
   void HandleSignals();
-  void UpdateEmergencyRestore();
+  void UpdateSignalRestore();
   [[noreturn]] void TerminalGone();
 
   Port& port_;
@@ -108,7 +108,7 @@ class Terminal {
   bool mouse_reporting_ = false;
   // The signal handlers' restore as last handed to the port; kept so that
   // building it anew (at every pointer move) reuses its room.
-  std::string emergency_restore_;
+  std::string signal_restore_;
   // While the encoding probe's answer is awaited: when it is given up.
   std::optional<std::int64_t> probe_deadline_;
 };

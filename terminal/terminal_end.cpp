@@ -12,15 +12,15 @@ namespace {
 // How long the end waits for the answer to ESC [ 6 n.
 constexpr std::int64_t kDrainMs = 200;
 // A signal handler leaves the cursor at the start of the bottom row.
-constexpr CursorPlace kEmergencyCursor{kRows, 1};
+constexpr CursorPlace kSignalRestoreCursor{kRows, 1};
 
 }  // namespace
 
-void Terminal::UpdateEmergencyRestore() {
-  emergency_restore_.clear();
-  AppendRestoreBytes(emergency_restore_, mouse_reporting_, display_.ShownEndPicture(),
-                     kEmergencyCursor);
-  port_.SetEmergencyRestore(emergency_restore_);
+void Terminal::UpdateSignalRestore() {
+  signal_restore_.clear();
+  AppendRestoreBytes(signal_restore_, mouse_reporting_, display_.ShownEndPicture(),
+                     kSignalRestoreCursor);
+  port_.SetSignalRestore(signal_restore_);
 }
 
 void Terminal::StopMouseReporting() {
@@ -39,6 +39,7 @@ void Terminal::StopMouseReporting() {
     const std::int64_t now = port_.NowMs();
     if (input_.CursorReportSeen() || now >= give_up) break;
     port_.Wait(true, false, static_cast<int>(give_up - now));
+    HandleSignals();  // as in a look: raw mode back after a stop, no spin
   }
   input_.SetDraining(false);
 }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,17 +20,26 @@
 namespace terminal {
 namespace {
 
-// The terminal settings as found at start, put back by RestoreMode.
-struct SavedSettings {
+// The terminal settings as the shell had them at start, read once: put
+// back by RestoreMode and by the signal handlers.
+struct ShellSettings {
   bool valid = false;
   termios settings{};
 };
-SavedSettings saved;
+ShellSettings shell_settings;
 
+// Every byte arrives: where the file description is non-blocking (a shell
+// may leave it so, and it is shared, so its flags stay) and the terminal
+// has fallen behind, the write waits until it takes more.
 void WriteAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t written = ::write(fd, bytes, length);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd entry{fd, POLLOUT, 0};
+      ::poll(&entry, 1, -1);
+      continue;
+    }
     if (written <= 0) return;
     bytes += written;
     length -= static_cast<std::size_t>(written);
@@ -72,6 +82,20 @@ void OpenClosedStandardStreams() {
   }
 }
 
+// A file description of its own for reading the terminal `fd`, non-blocking,
+// so that no read can wait, even while a stop has put the shell's settings
+// back, and the flags of the one the shell shares stay; -1 when none opens.
+int OpenOwnReadFd(int fd) {
+  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  int own = ::open(path, kFlags);
+  if (own < 0) {
+    if (const char* name = ::ttyname(fd)) own = ::open(name, kFlags);
+  }
+  return own;
+}
+
 }  // namespace
 
 PosixPort::PosixPort() {
@@ -96,12 +120,17 @@ PosixPort::PosixPort() {
       owns_tty_in_ = true;
     }
   }
-  saved.valid = tty_in_ >= 0 && ::tcgetattr(tty_in_, &saved.settings) == 0;
-  EnableSignalHandling(tty_in_, tty_out_ >= 0 ? tty_out_ : STDOUT_FILENO);
+  if (tty_in_ >= 0) read_fd_ = OpenOwnReadFd(tty_in_);
+  owns_read_fd_ = read_fd_ >= 0;
+  if (!owns_read_fd_) read_fd_ = tty_in_;
+  shell_settings.valid = tty_in_ >= 0 && ::tcgetattr(tty_in_, &shell_settings.settings) == 0;
+  EnableSignalHandling(tty_in_, shell_settings.valid ? &shell_settings.settings : nullptr,
+                       tty_out_ >= 0 ? tty_out_ : STDOUT_FILENO);
 }
 
 PosixPort::~PosixPort() {
   DisableSignalHandling();
+  if (owns_read_fd_) ::close(read_fd_);
   if (owns_tty_out_) ::close(tty_out_);
   if (owns_tty_in_) ::close(tty_in_);
 }
@@ -124,8 +153,8 @@ std::optional<std::string> PosixPort::LocaleCodeset() const {
 }
 
 void PosixPort::EnterRawMode() {
-  if (!saved.valid) return;
-  termios raw = saved.settings;
+  if (!shell_settings.valid) return;
+  termios raw = shell_settings.settings;
   // No break signal, no CR->NL, no parity checks, no stripping, no XON/XOFF.
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON |
                                         IXOFF | PARMRK);
@@ -139,11 +168,17 @@ void PosixPort::EnterRawMode() {
   raw.c_cc[VMIN] = kRawVmin;
   raw.c_cc[VTIME] = 0;
   raw_ = ::tcsetattr(tty_in_, TCSANOW, &raw) == 0;
+  // Refused with EIO: a background process no shell can stop (an orphaned
+  // one), which cannot use the terminal.  Called before anything is
+  // written, so it ends having drawn and asked nothing.  A background
+  // process that can be stopped is stopped inside tcsetattr instead, and
+  // goes on from there once it is in the foreground.
+  if (!raw_ && errno == EIO && ::tcgetpgrp(tty_in_) != ::getpgrp()) Exit(kNotInForegroundStatus);
 }
 
 void PosixPort::RestoreMode() {
   // TCSANOW, not TCSAFLUSH: keys not yet read stay for whatever reads next.
-  if (saved.valid) ::tcsetattr(tty_in_, TCSANOW, &saved.settings);
+  if (shell_settings.valid) ::tcsetattr(tty_in_, TCSANOW, &shell_settings.settings);
   raw_ = false;
 }
 
@@ -155,11 +190,13 @@ WindowSize PosixPort::Size() {
 
 ReadResult PosixPort::ReadTerminal(char* buffer, std::size_t capacity) {
   if (tty_in_ < 0) return {ReadStatus::kEnd, 0};
-  if (!raw_) return ReadReadyBytes(tty_in_, buffer, capacity);
+  // Only where no description of its own opened can a read wait (in the
+  // shell's settings): then poll() comes first.
+  if (!raw_ || !owns_read_fd_) return ReadReadyBytes(read_fd_, buffer, capacity);
   // In raw mode read() does not wait, so no poll() is needed before it.  It
   // finds 0 bytes both when none are there and when the terminal has hung
   // up; the latter is known from the last wait's poll.
-  const ssize_t count = ::read(tty_in_, buffer, capacity);
+  const ssize_t count = ::read(read_fd_, buffer, capacity);
   if (count > 0) return {ReadStatus::kData, static_cast<std::size_t>(count)};
   if (count == 0) return {hung_up_ ? ReadStatus::kEnd : ReadStatus::kNothing, 0};
   if (errno == EINTR || errno == EAGAIN) return {ReadStatus::kNothing, 0};
@@ -192,7 +229,7 @@ bool PosixPort::HandBack(std::string_view bytes) {
   return true;
 }
 
-void PosixPort::SetEmergencyRestore(std::string_view bytes) { SetSignalRestoreBytes(bytes); }
+void PosixPort::SetSignalRestore(std::string_view bytes) { SetSignalRestoreBytes(bytes); }
 
 void PosixPort::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
   // The wake pipe makes a signal that arrives just before poll() still end it.

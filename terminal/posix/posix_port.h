@@ -28,7 +28,7 @@ class PosixPort final : public Port {
   bool InputReady() override;
   void Write(std::string_view bytes) override;
   bool HandBack(std::string_view bytes) override;
-  void SetEmergencyRestore(std::string_view bytes) override;
+  void SetSignalRestore(std::string_view bytes) override;
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
   bool SetWakeBytes(int bytes) override;
   std::int64_t NowMs() override;
@@ -38,9 +38,16 @@ class PosixPort final : public Port {
  private:
   // VMIN in raw mode: read() never waits.
   static constexpr int kRawVmin = 0;
+  // The exit status when the terminal refuses raw mode to a program that is
+  // not in its foreground and cannot be stopped.
+  static constexpr int kNotInForegroundStatus = 1;
 
   int tty_in_ = -1;
   int tty_out_ = -1;
+  // What the terminal is read through: a non-blocking description of its
+  // own (owned), else tty_in_.
+  int read_fd_ = -1;
+  bool owns_read_fd_ = false;
   bool owns_tty_in_ = false;
   bool owns_tty_out_ = false;
   bool input_redirected_ = true;

@@ -31,22 +31,23 @@ struct RestoreSlot {
 
 // What the signal handlers need, kept where they can reach it with
 // async-signal-safe calls only.
-struct SignalShared {
+struct HandlerState {
   int tty_in = -1;
   // The handlers' own file description of the output, non-blocking (-1:
   // none); owned unless it is the program's own descriptor of a regular file.
   int restore_fd = -1;
   bool owns_restore_fd = false;
   bool have_settings = false;
-  termios settings{};       // as found at start
-  sigset_t handled_mask{};  // blocked while any handler runs
+  termios shell_settings{};   // as the shell had them at start
+  sigset_t handled_mask{};    // blocked while any handler runs
+  sigset_t inherited_mask{};  // the mask the program started with
   RestoreSlot slots[2];
   volatile std::sig_atomic_t active_slot = 0;
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t continued = 0;
   int wake_pipe[2] = {-1, -1};  // a byte is written here on every signal that asks for work
 };
-SignalShared shared;
+HandlerState handler_state;
 
 // Every catchable signal whose default action ends the process.  Each one
 // restores the terminal, with all of these and the ones below blocked, and
@@ -94,7 +95,7 @@ sigset_t HandledSignals() {
 void Install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_mask = shared.handled_mask;
+  action.sa_mask = handler_state.handled_mask;
   action.sa_flags = flags | SA_ONSTACK;
   ::sigaction(signal_number, &action, nullptr);
 }
@@ -150,7 +151,18 @@ void WriteWithin(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-// Async-signal-safe: puts the terminal back.  The restore bytes go first,
+// Async-signal-safe: whether the program's process group is the
+// terminal's foreground, or it has no terminal.  Stopped or in the
+// background, the terminal is another job's: the stop restored it already,
+// and a write or a change of its settings would only stop the program
+// again (SIGTTOU) or write over the shell's screen.
+bool TerminalInForeground() {
+  if (handler_state.tty_in < 0) return true;
+  const pid_t foreground = ::tcgetpgrp(handler_state.tty_in);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+// Async-signal-safe: puts the terminal back, when it is the program's.  The restore bytes go first,
 // so that mouse reporting is off before the settings bring echo back; when
 // the terminal has stopped reading they would not fit, so the output still
 // unsent is discarded (its cut-off sequence ended by the CAN the restore
@@ -158,19 +170,21 @@ void WriteWithin(int fd, const char* bytes, std::size_t length) {
 // that even a SIGKILL while the rest waits leaves them as they were.
 void RestoreFromHandler() {
   const int saved_errno = errno;
-  const RestoreSlot& slot = shared.slots[shared.active_slot];
+  if (!TerminalInForeground()) return;
+  const RestoreSlot& slot = handler_state.slots[handler_state.active_slot];
   std::atomic_signal_fence(std::memory_order_acquire);
   std::size_t sent = 0;
-  if (shared.restore_fd >= 0) {
-    sent = WriteNow(shared.restore_fd, slot.bytes, slot.length);
+  if (handler_state.restore_fd >= 0) {
+    sent = WriteNow(handler_state.restore_fd, slot.bytes, slot.length);
     if (sent < slot.length) {
-      ::tcflush(shared.restore_fd, TCOFLUSH);
-      sent = WriteNow(shared.restore_fd, slot.bytes, slot.length);
+      ::tcflush(handler_state.restore_fd, TCOFLUSH);
+      sent = WriteNow(handler_state.restore_fd, slot.bytes, slot.length);
     }
   }
-  if (shared.have_settings) ::tcsetattr(shared.tty_in, TCSANOW, &shared.settings);
-  if (shared.restore_fd >= 0 && sent < slot.length) {
-    WriteWithin(shared.restore_fd, slot.bytes + sent, slot.length - sent);
+  if (handler_state.have_settings)
+    ::tcsetattr(handler_state.tty_in, TCSANOW, &handler_state.shell_settings);
+  if (handler_state.restore_fd >= 0 && sent < slot.length) {
+    WriteWithin(handler_state.restore_fd, slot.bytes + sent, slot.length - sent);
   }
   errno = saved_errno;
 }
@@ -190,7 +204,7 @@ void OnEndingSignal(int signal_number) {
 void WakeWaiter() {
   const int saved_errno = errno;
   const char byte = 1;
-  if (shared.wake_pipe[1] >= 0) (void)!::write(shared.wake_pipe[1], &byte, 1);
+  if (handler_state.wake_pipe[1] >= 0) (void)!::write(handler_state.wake_pipe[1], &byte, 1);
   errno = saved_errno;
 }
 
@@ -206,16 +220,16 @@ void OnStop(int) {
   // Running again: continued, or never stopped at all (the system drops a
   // stop signal for a process group no shell controls).  Either way the
   // terminal modes come back as for SIGCONT.
-  shared.continued = 1;
+  handler_state.continued = 1;
   WakeWaiter();
 }
 
 void OnContinue(int) {
-  shared.continued = 1;
+  handler_state.continued = 1;
   WakeWaiter();
 }
 void OnResize(int) {
-  shared.resized = 1;
+  handler_state.resized = 1;
   WakeWaiter();
 }
 
@@ -225,7 +239,7 @@ void InstallHandlers() {
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
   ::sigaltstack(&stack, nullptr);
-  shared.handled_mask = HandledSignals();
+  handler_state.handled_mask = HandledSignals();
   ForEachHandledSignal([](int signal_number, bool ends) {
     if (ends) Install(signal_number, OnEndingSignal, static_cast<int>(SA_RESETHAND));
   });
@@ -243,35 +257,39 @@ void ResetToDefault(int signal_number) {
 
 }  // namespace
 
-void EnableSignalHandling(int tty_in, int out) {
-  shared.tty_in = tty_in;
-  shared.restore_fd = OpenRestoreFd(out, shared.owns_restore_fd);
-  shared.have_settings = tty_in >= 0 && ::tcgetattr(tty_in, &shared.settings) == 0;
-  if (::pipe2(shared.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
-    shared.wake_pipe[0] = shared.wake_pipe[1] = -1;
+void EnableSignalHandling(int tty_in, const termios* shell_settings, int out) {
+  handler_state.tty_in = tty_in;
+  handler_state.restore_fd = OpenRestoreFd(out, handler_state.owns_restore_fd);
+  handler_state.have_settings = tty_in >= 0 && shell_settings != nullptr;
+  if (handler_state.have_settings) handler_state.shell_settings = *shell_settings;
+  if (::pipe2(handler_state.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    handler_state.wake_pipe[0] = handler_state.wake_pipe[1] = -1;
   InstallHandlers();
+  // A parent may have blocked them: a resize or a kill would never arrive.
+  ::sigprocmask(SIG_UNBLOCK, &handler_state.handled_mask, &handler_state.inherited_mask);
 }
 
 void DisableSignalHandling() {
   ForEachHandledSignal([](int signal_number, bool) { ResetToDefault(signal_number); });
-  if (shared.owns_restore_fd) ::close(shared.restore_fd);
-  shared.restore_fd = -1;
-  shared.owns_restore_fd = false;
-  for (int& fd : shared.wake_pipe) {
+  ::sigprocmask(SIG_SETMASK, &handler_state.inherited_mask, nullptr);
+  if (handler_state.owns_restore_fd) ::close(handler_state.restore_fd);
+  handler_state.restore_fd = -1;
+  handler_state.owns_restore_fd = false;
+  for (int& fd : handler_state.wake_pipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
 }
 
 void SetSignalRestoreBytes(std::string_view bytes) {
-  const int next = 1 - shared.active_slot;
-  RestoreSlot& slot = shared.slots[next];
+  const int next = 1 - handler_state.active_slot;
+  RestoreSlot& slot = handler_state.slots[next];
   const std::size_t length = std::min(bytes.size(), kRestoreRoom - 1);
   slot.bytes[0] = kCancel;
   std::memcpy(slot.bytes + 1, bytes.data(), length);
   slot.length = length + 1;
   std::atomic_signal_fence(std::memory_order_release);
-  shared.active_slot = next;
+  handler_state.active_slot = next;
 }
 
 // The wake pipe must hold a byte exactly while a flag is set: a byte with
@@ -285,22 +303,23 @@ void SetSignalRestoreBytes(std::string_view bytes) {
 // comes with a byte written later, and no byte is left without its flag.
 PortSignals TakeSignalRequests() {
   PortSignals signals;
-  while (shared.resized || shared.continued) {
-    if (shared.resized) {
-      shared.resized = 0;
+  while (handler_state.resized || handler_state.continued) {
+    if (handler_state.resized) {
+      handler_state.resized = 0;
       signals.resized = true;
     }
-    if (shared.continued) {
-      shared.continued = 0;
+    if (handler_state.continued) {
+      handler_state.continued = 0;
       signals.continued = true;
     }
     char drained[64];
-    while (shared.wake_pipe[0] >= 0 && ::read(shared.wake_pipe[0], drained, sizeof drained) > 0) {
+    while (handler_state.wake_pipe[0] >= 0 &&
+           ::read(handler_state.wake_pipe[0], drained, sizeof drained) > 0) {
     }
   }
   return signals;
 }
 
-int SignalWakeFd() { return shared.wake_pipe[0]; }
+int SignalWakeFd() { return handler_state.wake_pipe[0]; }
 
 }  // namespace terminal

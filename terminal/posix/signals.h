@@ -4,6 +4,8 @@
 // program, which its waits notice through the wake descriptor.
 #pragma once
 
+#include <termios.h>
+
 #include <string_view>
 
 #include "terminal/port.h"
@@ -11,12 +13,15 @@
 namespace terminal {
 
 // Installs the handlers, on an alternate stack, each with all of them
-// blocked while it runs.  `tty_in` is the terminal whose settings, as found
-// now, the handlers put back (-1: none); `out` is where they write the
-// restore bytes, through a non-blocking file description of their own
-// opened now, so that the flags of the one the shell shares never change.
-void EnableSignalHandling(int tty_in, int out);
-// Puts back the default actions and closes the wake descriptor.
+// blocked while it runs.  `tty_in` is the terminal (-1: none) whose
+// settings, as the shell had them (`shell_settings`, nullptr: none), the
+// handlers put back; `out` is where they write the restore bytes, through
+// a non-blocking file description of their own opened now, so that the
+// flags of the one the shell shares never change.  The signals handled are
+// unblocked, whatever mask the program inherited.
+void EnableSignalHandling(int tty_in, const termios* shell_settings, int out);
+// Puts back the default actions and the inherited signal mask, and closes
+// the wake descriptor.
 void DisableSignalHandling();
 
 // The bytes a handler writes when it restores the terminal, after a CAN

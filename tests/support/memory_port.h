@@ -56,8 +56,8 @@ class MemoryPort final : public terminal::Port {
   std::size_t writes = 0;          // how many Write calls
   std::size_t terminal_reads = 0;  // how many ReadTerminal calls
   std::string handed_back;
-  std::string emergency_restore;
-  int emergency_restore_sets = 0;  // how many times it was set
+  std::string signal_restore;
+  int signal_restore_sets = 0;  // how many times it was set
   bool raw = false;
   int raw_entries = 0;
   int waits = 0;
@@ -85,9 +85,9 @@ class MemoryPort final : public terminal::Port {
   bool InputReady() override { return !input_unread.empty() || input_ended; }
   void Write(std::string_view bytes) override;
   bool HandBack(std::string_view bytes) override;
-  void SetEmergencyRestore(std::string_view bytes) override {
-    emergency_restore = bytes;
-    ++emergency_restore_sets;
+  void SetSignalRestore(std::string_view bytes) override {
+    signal_restore = bytes;
+    ++signal_restore_sets;
   }
   // Ends at once, as poll does, when the terminal is watched and holds
   // wake_bytes bytes; otherwise releases the next step.

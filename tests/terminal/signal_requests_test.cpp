@@ -22,7 +22,7 @@ bool WakeFdReadable() {
 
 class SignalRequests : public ::testing::Test {
  protected:
-  void SetUp() override { terminal::EnableSignalHandling(-1, -1); }
+  void SetUp() override { terminal::EnableSignalHandling(-1, nullptr, -1); }
   void TearDown() override { terminal::DisableSignalHandling(); }
 };
 
@@ -75,6 +75,24 @@ TEST_F(SignalRequests, ASignalDuringTheTakeNeverLeavesAWakeUpWithoutARequest) {
   done.store(true);
   sender.join();
   EXPECT_EQ(stranded, 0) << "a wake-up byte left with no request to take it";
+}
+
+// A parent may start the program with signals blocked: those the handlers
+// take are open while they are in place, any other stays as inherited, and
+// the mask is put back as it was afterwards.
+TEST(InheritedSignalMask, IsOpenForTheHandledSignalsAndPutBackAfterwards) {
+  sigset_t all, before, during, after;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  terminal::EnableSignalHandling(-1, nullptr, -1);
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &during);
+  terminal::DisableSignalHandling();
+  ::pthread_sigmask(SIG_SETMASK, &before, &after);
+  for (const int handled : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGSEGV}) {
+    EXPECT_FALSE(sigismember(&during, handled)) << "signal " << handled;
+    EXPECT_TRUE(sigismember(&after, handled)) << "signal " << handled << " blocked again";
+  }
+  EXPECT_TRUE(sigismember(&during, SIGCHLD)) << "a signal it does not handle";
 }
 
 }  // namespace

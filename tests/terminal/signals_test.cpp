@@ -60,9 +60,10 @@ std::string ReadAll(int master) {
 // description of its own, so the shared one stays as it was).  Writes how
 // many bytes wait to `ready` and waits for the signals.
 [[noreturn]] void StallAndWait(const Pty& pty, int ready) {
-  terminal::EnableSignalHandling(pty.slave, pty.slave);
-  termios raw{};
-  ::tcgetattr(pty.slave, &raw);
+  termios shell_settings{};
+  ::tcgetattr(pty.slave, &shell_settings);
+  terminal::EnableSignalHandling(pty.slave, &shell_settings, pty.slave);
+  termios raw = shell_settings;
   ::cfmakeraw(&raw);
   ::tcsetattr(pty.slave, TCSANOW, &raw);
   terminal::SetSignalRestoreBytes("\x1b[?1000lRESTORED");

@@ -166,24 +166,24 @@ TEST_F(BareTerminal, ContinuingAfterAStopRestoresRawModeAndRepaints) {
   EXPECT_GT(port.written.size(), 2000u) << "full repaint";
 }
 
-TEST_F(BareTerminal, TheEmergencyRestoreSwitchesMouseReportingOffOnceItIsOn) {
-  EXPECT_EQ(port.emergency_restore.find(terminal::kMouseReportingOff), std::string::npos);
+TEST_F(BareTerminal, TheSignalRestoreSwitchesMouseReportingOffOnceItIsOn) {
+  EXPECT_EQ(port.signal_restore.find(terminal::kMouseReportingOff), std::string::npos);
   terminal.SetMouseReporting(true);
-  EXPECT_NE(port.emergency_restore.find(terminal::kMouseReportingOff), std::string::npos);
-  EXPECT_NE(port.emergency_restore.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(port.signal_restore.find(terminal::kMouseReportingOff), std::string::npos);
+  EXPECT_NE(port.signal_restore.find("\x1b[?25h"), std::string::npos);
 }
 
-// The emergency restore draws the cell under the pointer, as presented
+// The signal restore draws the cell under the pointer, as presented
 // last, in its own colours: no inverted cell stays behind a signal.
-TEST_F(BareTerminal, TheEmergencyRestoreShowsThePointersCellInItsOwnColours) {
+TEST_F(BareTerminal, TheSignalRestoreShowsThePointersCellInItsOwnColours) {
   const int first = terminal::CellIndex(5, 9);
   const int second = terminal::CellIndex(25, 80);
   Paint(first, 'Q', 15, 1);
   Paint(second, 'R', 20, 3);
   terminal.SetPointer(first);
-  EXPECT_EQ(ShownAfter(port.emergency_restore).glyphs, 0) << "nothing presented yet";
+  EXPECT_EQ(ShownAfter(port.signal_restore).glyphs, 0) << "nothing presented yet";
   LookIdle();
-  auto shown = ShownAfter(port.emergency_restore);
+  auto shown = ShownAfter(port.signal_restore);
   EXPECT_EQ(shown.glyphs, 1);
   EXPECT_EQ(shown.At(first).glyph, "Q");
   EXPECT_EQ(test_support::ColorText(shown.At(first).fg, shown.At(first).bg),
@@ -191,7 +191,7 @@ TEST_F(BareTerminal, TheEmergencyRestoreShowsThePointersCellInItsOwnColours) {
 
   terminal.SetPointer(second);
   LookIdle();
-  shown = ShownAfter(port.emergency_restore);
+  shown = ShownAfter(port.signal_restore);
   EXPECT_EQ(shown.glyphs, 1) << "only the cell the pointer moved to";
   EXPECT_EQ(shown.At(second).glyph, "R");
   EXPECT_EQ(shown.At(second).fg, 20) << "blinking cyan, its own";
@@ -199,28 +199,28 @@ TEST_F(BareTerminal, TheEmergencyRestoreShowsThePointersCellInItsOwnColours) {
 
   Paint(second, 'S', 14, 4);  // the cell under the pointer changes
   LookIdle();
-  shown = ShownAfter(port.emergency_restore);
+  shown = ShownAfter(port.signal_restore);
   EXPECT_EQ(shown.At(second).glyph, "S");
   EXPECT_EQ(shown.At(second).fg, 14);
   EXPECT_EQ(shown.At(second).bg, 4);
 
   terminal.SetPointer(std::nullopt);
   LookIdle();
-  EXPECT_EQ(ShownAfter(port.emergency_restore).glyphs, 0) << "the pointer hidden";
+  EXPECT_EQ(ShownAfter(port.signal_restore).glyphs, 0) << "the pointer hidden";
 }
 
 // Building the restore costs a look only when what it holds changed.
-TEST_F(BareTerminal, TheEmergencyRestoreIsBuiltOnlyWhenItChanges) {
+TEST_F(BareTerminal, TheSignalRestoreIsBuiltOnlyWhenItChanges) {
   terminal.SetPointer(terminal::CellIndex(5, 9));
   LookIdle();
-  const int sets = port.emergency_restore_sets;
+  const int sets = port.signal_restore_sets;
   Change(terminal::CellIndex(1, 1), 'x');  // a change elsewhere
   LookIdle();
   EXPECT_THROW(LookIdle(), ScriptExhausted);
-  EXPECT_EQ(port.emergency_restore_sets, sets);
+  EXPECT_EQ(port.signal_restore_sets, sets);
   terminal.SetPointer(terminal::CellIndex(5, 10));
   LookIdle();
-  EXPECT_EQ(port.emergency_restore_sets, sets + 1);
+  EXPECT_EQ(port.signal_restore_sets, sets + 1);
 }
 
 // Every end shows the pointer's cell in its own colours again.
@@ -259,7 +259,7 @@ TEST_F(BareTerminal, AnEndInASmallWindowErasesTheNotice) {
   port.script.push_back(shrink);
   EXPECT_THROW(for (;;) LookIdle(), ScriptExhausted);
   const std::string erase_notice = "\x1b[1;1H\x1b[2K\x1b[0m\x1b[?25h";
-  EXPECT_EQ(Escaped(port.emergency_restore), Escaped(erase_notice));
+  EXPECT_EQ(Escaped(port.signal_restore), Escaped(erase_notice));
   try {
     terminal.Finish(12, 30, "", 0);
   } catch (const test_support::ProgramEnded&) {
