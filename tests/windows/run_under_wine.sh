@@ -3,7 +3,7 @@
 # as errors), mausmenu.exe linked statically (it imports only Windows' own
 # DLLs), the test programs run under wine (the back end's tests on an
 # in-memory console and the pure unit tests, GoogleTest built from its
-# sources by the same compiler).
+# sources by the same compiler), and the zip of `cpack -G ZIP`.
 # Skips, saying so, where the cross compiler, wine or GoogleTest's sources
 # are missing.
 # Usage: tests/windows/run_under_wine.sh [BUILD_DIR]   (default build-windows)
@@ -53,3 +53,11 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot -i >"$build/wineboot.log" 2>&1 || fail "wineboot failed (see $build/wineboot.log)"
 ctest --test-dir "$build" --output-on-failure -j 2 </dev/null
 
+# The package: the exe and the text manual.
+(cd "$build" && rm -f mausmenu-*.zip && cpack -G ZIP >/dev/null)
+zip=$(ls "$build"/mausmenu-*.zip)
+contents=$(cmake -E tar tf "$zip")
+for file in mausmenu.exe mausmenu.txt; do
+  grep -q "/$file\$" <<<"$contents" || fail "$zip holds no $file"
+done
+echo "package: $zip"
