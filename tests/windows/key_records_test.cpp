@@ -99,19 +99,21 @@ INSTANTIATE_TEST_SUITE_P(NoKeystroke, KeyTable, ::testing::Values(
 TEST(Keystrokes, AKeyDownGivesItsTextRepeatCountTimesAndAKeyUpNone) {
   KeyRecord record = Key('X', u'x');
   record.repeat_count = 3;
+  win::KeyRecords translator;
   std::vector<terminal::KeyEvent> keys;
-  win::AppendKeystrokes(record, keys);
+  translator.Append(record, keys);
   ASSERT_EQ(keys.size(), 3u);
   for (const auto& key : keys) EXPECT_EQ(key.text, "x");
   record.key_down = false;
-  win::AppendKeystrokes(record, keys);
+  translator.Append(record, keys);
   EXPECT_EQ(keys.size(), 3u) << "a key-up is no keystroke";
 }
 
 TEST(Keystrokes, ModifiersAndLocksAloneGiveNoneButGoDown) {
+  win::KeyRecords translator;
   std::vector<terminal::KeyEvent> keys;
   const KeyRecord shift = Key(0x10, 0, kShift);
-  win::AppendKeystrokes(shift, keys);
+  translator.Append(shift, keys);
   EXPECT_TRUE(keys.empty());
   EXPECT_TRUE(win::IsKeyDown(shift)) << "the key-down wait ends on it";
   KeyRecord up = shift;
@@ -120,12 +122,32 @@ TEST(Keystrokes, ModifiersAndLocksAloneGiveNoneButGoDown) {
   EXPECT_FALSE(win::IsKeyDown(win::MouseRecord{}));
 }
 
+// Records as wine's console sends them for Alt+X: the Alt key-up still
+// carries the character of the key pressed with it.
+TEST(Keystrokes, AnAltReleaseCarryingTheCharacterOfAltLetterGivesNoSecondKey) {
+  KeyRecord alt_up = Key(0x12, u'x');
+  alt_up.key_down = false;
+  KeyRecord x_up = Key('X', 0);
+  x_up.key_down = false;
+  win::KeyRecords translator;
+  std::vector<terminal::KeyEvent> keys;
+  for (const KeyRecord& record : {Key(0x12, 0, kAlt), Key('X', u'x', kAlt), alt_up, x_up})
+    translator.Append(record, keys);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].text, Ext(45));
+}
+
 TEST(Keystrokes, TheAltReleaseEndingAKeypadCharacterCarriesIt) {
+  // Alt+1, 3, 2 on the keypad: 132 is ä in code page 437.  With Num Lock off
+  // the keypad's 1 and 3 are End and PgDn without ENHANCED_KEY.
   KeyRecord release = Key(0x12, u'ä');
   release.key_down = false;
+  win::KeyRecords translator;
   std::vector<terminal::KeyEvent> keys;
-  win::AppendKeystrokes(release, keys);
-  ASSERT_EQ(keys.size(), 1u);
+  for (const KeyRecord& record :
+       {Key(0x12, 0, kAlt), Key(0x61, 0, kAlt), Key(0x22, 0, kAlt), Key(0x62, 0, kAlt), release})
+    translator.Append(record, keys);
+  ASSERT_EQ(keys.size(), 1u) << "the digits give no keystrokes";
   EXPECT_EQ(keys[0].text, "\x84");
   const auto back = win::RecordsFromBytes(keys[0].raw);
   ASSERT_EQ(back.size(), 1u);
@@ -136,9 +158,10 @@ TEST(Keystrokes, TheAltReleaseEndingAKeypadCharacterCarriesIt) {
 TEST(Keystrokes, EachKeepsItsRecordToBeHandedBack) {
   KeyRecord record = Key(0x7b, 0, kShift | kGrey);
   record.scan_code = 0x58;
+  win::KeyRecords translator;
   std::vector<terminal::KeyEvent> keys;
-  win::AppendKeystrokes(record, keys);
-  win::AppendKeystrokes(Key('A', u'a'), keys);
+  translator.Append(record, keys);
+  translator.Append(Key('A', u'a'), keys);
   ASSERT_EQ(keys.size(), 2u);
   const auto back = win::RecordsFromBytes(keys[0].raw + keys[1].raw + "xy");
   ASSERT_EQ(back.size(), 2u) << "a part of a record at the end is no record";
