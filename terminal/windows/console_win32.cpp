@@ -23,7 +23,9 @@ struct Win32Console::State {
   CONSOLE_CURSOR_INFO cursor{};
   CONSOLE_SCREEN_BUFFER_INFOEX palette{};
   bool palette_set = false;
-  std::optional<EndCell> end_cell;
+  // The end cell, read by the handlers on their own thread while the
+  // program may set it: packed into one word (PackEndCell), 0 for none.
+  std::atomic<std::uint64_t> end_cell{0};
   int emergency_x = 0, emergency_y = 0;
   std::vector<INPUT_RECORD> records;
   std::vector<CHAR_INFO> cells;
@@ -103,6 +105,27 @@ INPUT_RECORD ToRecord(const KeyRecord& key) {
 }
 
 SHORT Short(int value) { return static_cast<SHORT>(std::clamp(value, -32768, 32767)); }
+
+// An end cell as one word: x + 1 and y (buffer coordinates, 0 to 32767)
+// in the high 32 bits, the character and the attribute in the low ones.
+std::uint64_t PackEndCell(const EndCell& cell) {
+  const auto x = static_cast<std::uint64_t>(std::clamp(cell.x, 0, 32767) + 1);
+  const auto y = static_cast<std::uint64_t>(std::clamp(cell.y, 0, 32767));
+  return x << 48 | y << 32 | std::uint64_t{cell.cell.ch} << 16 | cell.cell.attributes;
+}
+
+// Writes the packed end cell, if any, with nothing shared with the
+// program's own writes.
+void WritePackedEndCell(HANDLE output, std::uint64_t packed) {
+  if (packed == 0) return;
+  CHAR_INFO cell{};
+  cell.Char.UnicodeChar = static_cast<WCHAR>((packed >> 16) & 0xffff);
+  cell.Attributes = static_cast<WORD>(packed & 0xffff);
+  const auto x = static_cast<SHORT>((packed >> 48) - 1);
+  const auto y = static_cast<SHORT>((packed >> 32) & 0xffff);
+  SMALL_RECT target{x, y, x, y};
+  WriteConsoleOutputW(output, &cell, COORD{1, 1}, COORD{0, 0}, &target);
+}
 
 }  // namespace
 
@@ -277,10 +300,7 @@ void Win32Console::EmergencyRestore() {
   if (restored_.exchange(true)) return;
   State& s = *state_;
   if (!s.has_console || !entered_) return;
-  if (const std::optional<EndCell> cell = s.end_cell) {
-    const ConsoleCell own = cell->cell;
-    WriteCells({cell->x, cell->y, cell->x, cell->y}, std::span<const ConsoleCell>(&own, 1));
-  }
+  WritePackedEndCell(s.output, s.end_cell.load());
   RestoreSaved(s.emergency_x, s.emergency_y);
 }
 
@@ -340,6 +360,8 @@ void Win32Console::WriteCells(const CellRect& area, std::span<const ConsoleCell>
                       COORD{0, 0}, &target);
 }
 
-void Win32Console::SetEndCell(std::optional<EndCell> cell) { state_->end_cell = cell; }
+void Win32Console::SetEndCell(std::optional<EndCell> cell) {
+  state_->end_cell.store(cell ? PackEndCell(*cell) : 0);
+}
 
 }  // namespace terminal::windows
