@@ -2,6 +2,8 @@
 // and the five mouse operations.
 #include "mouse/mouse_access.h"
 
+#include "mouse/routine_machine.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>

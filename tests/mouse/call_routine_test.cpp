@@ -13,6 +13,7 @@
 
 #include "mouse/mouse_access.h"
 #include "mouse/routine_cpu.h"
+#include "mouse/routine_machine.h"
 #include "tests/support/program_run.h"
 
 namespace mouse {
