@@ -2,12 +2,12 @@
 // report.  Every buffer that report needs is set aside at start (the
 // keyboard queue's slots, the terminal's frame and event buffers), so that
 // the report itself allocates nothing.
+#include "console/failure.h"
+
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <string_view>
-
-#include "console/failure.h"
 
 namespace console {
 namespace {
