@@ -1,5 +1,5 @@
 // mausmenu: the mouse menu on the terminal it is started in.
-#include "app/terminal_wiring.h"
+#include "app/run_program.h"
 #include "terminal/posix/posix_port.h"
 
 int main() {
