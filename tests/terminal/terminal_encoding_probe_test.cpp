@@ -1,50 +1,22 @@
-// Telling UTF-8 terminals from 8-bit ones: the rules, and the probe at start
-// on the in-memory terminal (answer in column 2, in column 3, none).
-#include "terminal/vt/encoding_probe.h"
-
+// The encoding probe at start on the in-memory terminal (answer in column
+// 2, in column 3, none); the rules it applies are tested with the probe in
+// tests/terminal/vt/encoding_probe_test.cpp.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "terminal/terminal.h"
+#include "terminal/vt/encoding_probe.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/recording_sink.h"
 
 namespace {
 
-using terminal::Encoding;
 using test_support::Escaped;
 using test_support::MemoryPort;
 using test_support::ScriptExhausted;
-
-TEST(EncodingFromCodeset, OnlyTheTwoLatinCodesetsMeanAn8BitTerminal) {
-  struct Case {
-    std::optional<std::string> codeset;
-    Encoding encoding;
-  };
-  // clang-format off
-  const Case CASES[] = {
-      {"ISO-8859-1", Encoding::kLatin1},    {"ISO-8859-15", Encoding::kLatin1},
-      {"UTF-8", Encoding::kUtf8},           {"ANSI_X3.4-1968", Encoding::kUtf8},  // C, POSIX
-      {std::nullopt, Encoding::kUtf8},      {"", Encoding::kUtf8},
-      {"KOI8-R", Encoding::kUtf8},          {"ISO-8859-2", Encoding::kUtf8},
-      {"iso-8859-1", Encoding::kUtf8},
-  };
-  // clang-format on
-  for (const Case& test : CASES) {
-    SCOPED_TRACE(test.codeset.value_or("(none)"));
-    EXPECT_EQ(terminal::EncodingFromCodeset(test.codeset), test.encoding);
-  }
-}
-
-TEST(EncodingFromProbeColumn, OnlyColumnTwoIsUtf8) {
-  EXPECT_EQ(terminal::EncodingFromProbeColumn(2), Encoding::kUtf8);
-  for (const int column : {1, 3, 4, 80, 99999}) {
-    EXPECT_EQ(terminal::EncodingFromProbeColumn(column), Encoding::kLatin1) << column;
-  }
-}
 
 constexpr std::string_view kProbe = "\r\xC3\xA4\x1b[6n";
 constexpr std::string_view kGewaehltUtf8 = "gew\xC3\xA4hlt";
