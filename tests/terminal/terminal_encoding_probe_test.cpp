@@ -10,7 +10,7 @@
 #include "terminal/vt/encoding_probe.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
-#include "tests/support/recording_sink.h"
+#include "tests/support/memory_terminal.h"
 
 namespace {
 
@@ -23,23 +23,20 @@ constexpr std::string_view kGewaehltUtf8 = "gew\xC3\xA4hlt";
 constexpr std::string_view kGewaehltLatin1 = "gew\xE4hlt";
 
 // A terminal showing "gewählt" (84h) on row 1, started as the program starts.
-class Probe : public ::testing::Test {
+class Probe : public test_support::MemoryTerminalTest {
  protected:
   void Start() {
     const std::string_view text = "gew\x84hlt";
     for (std::size_t at = 0; at < text.size(); ++at) {
       grid[at] = {static_cast<std::uint8_t>(text[at]), 7, 0};
     }
-    terminal.ShowScreen(&grid, &version);
-    terminal.Start();
+    MemoryTerminal::Start();
   }
   // Looks with nothing new, so that the look waits and the script's input
   // arrives; stops when the script has nothing more.
   void Looks(int count) {
     try {
-      for (int look = 0; look < count; ++look) {
-        terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
-      }
+      for (int look = 0; look < count; ++look) LookIdle();
     } catch (const ScriptExhausted&) {
     }
   }
@@ -48,12 +45,6 @@ class Probe : public ::testing::Test {
   bool Shows(std::string_view bytes, std::size_t from = 0) const {
     return port.written.find(bytes, from) != std::string::npos;
   }
-
-  MemoryPort port;
-  test_support::RecordingSink input;
-  terminal::Terminal terminal{port, input};
-  terminal::CellGrid grid{};
-  std::uint64_t version = 0;
 };
 
 TEST_F(Probe, ComesFirstThenTheErasedScreenInTheLocalesEncoding) {
@@ -105,16 +96,11 @@ TEST_F(Probe, WithoutAnAnswerTheLocaleDecides) {
                         {std::nullopt, kGewaehltUtf8}};
   for (const Case& test : CASES) {
     SCOPED_TRACE(test.codeset.value_or("(none)"));
-    MemoryPort fresh;
-    fresh.codeset = test.codeset;
-    test_support::RecordingSink sink;
-    terminal::Terminal quiet(fresh, sink);
-    terminal::CellGrid cells{};
-    cells[0] = {0x84, 7, 0};
-    std::uint64_t cells_version = 0;
-    quiet.ShowScreen(&cells, &cells_version);
+    test_support::MemoryTerminal quiet([&](MemoryPort& fresh) { fresh.codeset = test.codeset; });
+    MemoryPort& fresh = quiet.port;
+    quiet.grid[0] = {0x84, 7, 0};
     quiet.Start();
-    EXPECT_THROW(quiet.WaitForKeyDown(), ScriptExhausted);
+    EXPECT_THROW(quiet.terminal.WaitForKeyDown(), ScriptExhausted);
     EXPECT_GE(fresh.now_ms, terminal::kEncodingProbeMs) << "waited for the answer first";
     const std::string expected = test.gewaehlt == kGewaehltUtf8 ? "\xC3\xA4" : "\xE4";
     EXPECT_NE(fresh.written.find("\x1b[1;1H\x1b[0;37;40m" + expected), std::string::npos)
@@ -142,17 +128,14 @@ TEST_F(Probe, ALateAnswerIsNotTakenForTheProbe) {
 }
 
 TEST(ProbeWithoutTerminal, NothingIsAskedOfAStream) {
-  MemoryPort port;
-  port.has_terminal = false;
-  port.codeset = "ISO-8859-1";
-  test_support::RecordingSink sink;
-  terminal::Terminal terminal(port, sink);
-  terminal::CellGrid cells{};
-  cells[0] = {0x84, 7, 0};
-  std::uint64_t version = 0;
-  terminal.ShowScreen(&cells, &version);
-  terminal.Start();
-  terminal.Look(terminal::Terminal::LookFor::kKey, [] { return false; });
+  test_support::MemoryTerminal stream([](MemoryPort& port) {
+    port.has_terminal = false;
+    port.codeset = "ISO-8859-1";
+  });
+  MemoryPort& port = stream.port;
+  stream.grid[0] = {0x84, 7, 0};
+  stream.Start();
+  stream.terminal.Look(terminal::Terminal::LookFor::kKey, [] { return false; });
   EXPECT_EQ(port.written.find("\x1b[6n"), std::string::npos);
   EXPECT_NE(port.written.find("\xE4"), std::string::npos) << "the locale's encoding";
 }

@@ -10,8 +10,8 @@
 #include "terminal/vt/encoding_probe.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
+#include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
-#include "tests/support/recording_sink.h"
 #include "tests/support/virtual_terminal.h"
 
 namespace {
@@ -40,12 +40,9 @@ test_support::VirtualTerminal ShownAfter(std::string bytes) {
 }
 
 // A terminal over a grid of its own, without the rest of the program.
-class BareTerminal : public ::testing::Test {
+class BareTerminal : public test_support::MemoryTerminalTest {
  protected:
-  void SetUp() override {
-    terminal.ShowScreen(&grid, &version);
-    terminal.Start();
-  }
+  void SetUp() override { Start(); }
   void Change(int index, char ch) {
     grid[static_cast<std::size_t>(index)].ch = static_cast<std::uint8_t>(ch);
     ++version;
@@ -56,14 +53,6 @@ class BareTerminal : public ::testing::Test {
                                              static_cast<std::uint8_t>(bg)};
     ++version;
   }
-  void LookIdle() {
-    terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
-  }
-  MemoryPort port;
-  test_support::RecordingSink input;
-  terminal::Terminal terminal{port, input};
-  terminal::CellGrid grid{};
-  std::uint64_t version = 0;
 };
 
 TEST_F(BareTerminal, TheFirstLookSendsEverythingInOneWrite) {
