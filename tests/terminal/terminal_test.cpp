@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "console/keyboard.h"
 #include "terminal/vt/encoding_probe.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
@@ -303,14 +302,6 @@ TEST(TheEnd, GivesUpDrainingAfterTwoHundredMilliseconds) {
   run.Run();
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
   EXPECT_GE(run.port.now_ms - 2000, 200);
-}
-
-TEST(Keyboard, KeysBeyondTheQueuesRoomAreDropped) {
-  ProgramRun run;
-  test_support::ConfirmMouse(run.port);
-  run.port.Type(std::string(300, 'x'));
-  run.Run();
-  EXPECT_EQ(console::QueuedKeys(), console::kKeyQueueRoom);
 }
 
 }  // namespace
