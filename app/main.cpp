@@ -1,6 +1,6 @@
 // mausmenu: the mouse menu on the terminal it is started in; built for
 // Windows, on the console it is started in.
-#include "app/terminal_wiring.h"
+#include "app/run_program.h"
 #include "console/failure.h"
 #ifdef _WIN32
 #include "terminal/windows/console_win32.h"

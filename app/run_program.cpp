@@ -1,4 +1,6 @@
 // The program on a terminal, from the wiring to its end.
+#include "app/run_program.h"
+
 #include "app/mausmenu.h"
 #include "app/terminal_wiring.h"
 #include "console/failure.h"

@@ -20,10 +20,4 @@ class ProgramInput final : public terminal::InputSink {
 // program start.
 void ConnectProgram(terminal::Terminal& terminal);
 
-// The whole program on `port`: wired, the memory failure report installed
-// (from then on it has a terminal to be shown on), then `before_start` (the
-// test programs' hooks; may be null), the terminal started and the
-// program's flow run.  Does not return: the program ends through its end.
-[[noreturn]] void RunProgram(terminal::Port& port, void (*before_start)() = nullptr);
-
 }  // namespace app

@@ -1,7 +1,9 @@
 // The console failures: the end for an argument out of range and for
 // exhausted memory.  Declared apart from the keyboard so that the text
-// screen can report one without knowing the keyboard; defined with the
-// program's end in keyboard.cpp and out_of_memory.cpp.
+// screen can report one without knowing the keyboard.  The memory failure
+// is defined in failure.cpp; ConsoleFailure, which waits for a key and ends
+// the program, with the keyboard in keyboard.cpp (defined here it would
+// make failure and text_screen include each other).
 #pragma once
 
 #include <string_view>

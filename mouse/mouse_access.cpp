@@ -2,6 +2,8 @@
 // and the five mouse operations.
 #include "mouse/mouse_access.h"
 
+#include "mouse/routine_machine.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -113,10 +115,9 @@ void BuildMouseRoutine() {
   if (routine_built) return;
   routine_image.assign(kRoutineLength, kBlank);
   for (std::size_t i = 1; i <= kRoutineLength; ++i) {
-    const std::optional<std::string_view> item = NextItem(reading_position);
-    const std::optional<std::uint8_t> value = item ? HexItemValue(*item) : std::nullopt;
-    if (!value) throw std::logic_error("MOUSE_ROUTINE_HEX: item is not 1-2 hexadecimal digits");
-    routine_image[i - 1] = static_cast<char>(*value);
+    // Every item is there and a byte: TableIsWellFormed() holds (static_assert above).
+    const std::string_view item = *NextItem(reading_position);
+    routine_image[i - 1] = static_cast<char>(*HexItemValue(item));
   }
   routine_built = true;
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/mausmenu.h"
-#include "app/terminal_wiring.h"
+#include "app/run_program.h"
 #include "mouse/mouse_access.h"
 #include "mouse/terminal_driver.h"
 #include "terminal/posix/posix_port.h"

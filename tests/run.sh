@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
-# Builds the program and every test twice, plainly and under
+# Checks that every tracked C++ file is laid out as .clang-format says,
+# then builds the program and every test twice, plainly and under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and runs all the tests;
 # checks the install and the Debian package of the plain build; builds the
 # Windows build and runs its tests under wine. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# Every tracked .cpp and .h as clang-format would write it; prints the files
+# that differ and fails if there is one.
+check_format() {
+  if ! command -v clang-format >/dev/null; then
+    echo "clang-format not found: the layout check is skipped" >&2
+    return
+  fi
+  local file unformatted=()
+  while IFS= read -r -d '' file; do
+    clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
+  done < <(git ls-files -z -- '*.cpp' '*.h')
+  if [ ${#unformatted[@]} -gt 0 ]; then
+    echo "not laid out as .clang-format says (run clang-format -i on them):" >&2
+    printf '  %s\n' "${unformatted[@]}" >&2
+    return 1
+  fi
+}
 
 run_suite() {
   local dir=$1; shift
@@ -64,6 +83,7 @@ note_missing_x_tools() {
   done
 }
 
+check_format
 note_missing_x_tools
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAUSMENU_WERROR=ON -DMAUSMENU_TESTS=ON -DMAUSMENU_BENCH=ON
 tests/install_test.sh build

@@ -1,4 +1,4 @@
-// PollKey, WaitKeyPress and the console failure report.
+// PollKey, WaitKeyPress, the key queue's room and the console failure report.
 #include "console/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +110,14 @@ TEST_F(Keyboard, AConsoleFailureWaitsForItsKey) {
   EXPECT_FALSE(run.Call([] { console::SetColors(32, 0); }));
   EXPECT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted);
   EXPECT_EQ(ProgramRun::Row(1).substr(0, 49), "Unzulaessiger Funktionsaufruf in SetColors(32, 0)");
+}
+
+TEST(KeyboardQueue, KeysBeyondTheQueuesRoomAreDropped) {
+  ProgramRun run;
+  test_support::ConfirmMouse(run.port);
+  run.port.Type(std::string(300, 'x'));
+  run.Run();
+  EXPECT_EQ(console::QueuedKeys(), console::kKeyQueueRoom);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ const char* EndName(PrintEnd end) {
   return "?";
 }
 
-class TextScreenTest : public ::testing::Test {
+class FreshTextScreen : public ::testing::Test {
  protected:
   void SetUp() override { ResetTextScreen(); }
 
@@ -89,7 +89,7 @@ struct PrintCase {
   std::string cursor;
 };
 
-TEST_F(TextScreenTest, PrintTextFitsWrapsAndEnds) {
+TEST_F(FreshTextScreen, PrintTextFitsWrapsAndEnds) {
   const std::string eighty(80, 'a');
   // clang-format off
   const std::vector<PrintCase> cases = {
@@ -119,7 +119,7 @@ TEST_F(TextScreenTest, PrintTextFitsWrapsAndEnds) {
   }
 }
 
-TEST_F(TextScreenTest, NumberCountsItsTrailingBlankWhenFitting) {
+TEST_F(FreshTextScreen, NumberCountsItsTrailingBlankWhenFitting) {
   Locate(1, 76);
   PrintNumber(632, PrintEnd::Stay);  // " 632 " fits in columns 76-80
   EXPECT_EQ(RowText(1), Blanks(76) + "632");
@@ -132,7 +132,7 @@ TEST_F(TextScreenTest, NumberCountsItsTrailingBlankWhenFitting) {
   EXPECT_EQ(Cursor(), "4,6");
 }
 
-TEST_F(TextScreenTest, PrintTextWritesCurrentColoursAndTouchesNothingElse) {
+TEST_F(FreshTextScreen, PrintTextWritesCurrentColoursAndTouchesNothingElse) {
   PrintText("abcdefghij", PrintEnd::Stay);
   SetColors(15, 1);
   EXPECT_EQ(RowColors(1), "07x80") << "SetColors recolours nothing already shown";
@@ -142,7 +142,7 @@ TEST_F(TextScreenTest, PrintTextWritesCurrentColoursAndTouchesNothingElse) {
   EXPECT_EQ(RowColors(1), "07x2 1Fx3 07x75");
 }
 
-TEST_F(TextScreenTest, PrintTextWritesBytesAbove127Unchanged) {
+TEST_F(FreshTextScreen, PrintTextWritesBytesAbove127Unchanged) {
   PrintText("W\x84hle", PrintEnd::Stay);
   EXPECT_EQ(CellAt(1, 2).ch, 0x84);
 }
@@ -154,7 +154,7 @@ struct ZoneCase {
   std::string cursor;
 };
 
-TEST_F(TextScreenTest, NextZoneBlanksToTheNextZoneOrStartsANewRow) {
+TEST_F(FreshTextScreen, NextZoneBlanksToTheNextZoneOrStartsANewRow) {
   const auto xs = [](int count) { return std::string(static_cast<std::size_t>(count), 'x'); };
   // clang-format off
   const std::vector<ZoneCase> cases = {
@@ -182,7 +182,7 @@ TEST_F(TextScreenTest, NextZoneBlanksToTheNextZoneOrStartsANewRow) {
   }
 }
 
-TEST_F(TextScreenTest, NextZoneAfterAnItemGoesOnFromWhereItEnded) {
+TEST_F(FreshTextScreen, NextZoneAfterAnItemGoesOnFromWhereItEnded) {
   PrintText("Links:", PrintEnd::NextZone);
   PrintNumber(-1, PrintEnd::NextZone);
   PrintText("Rechts:", PrintEnd::Stay);
@@ -190,7 +190,7 @@ TEST_F(TextScreenTest, NextZoneAfterAnItemGoesOnFromWhereItEnded) {
   EXPECT_EQ(Cursor(), "1,36");
 }
 
-TEST_F(TextScreenTest, NewlineFromRow24ScrollsRows1To24Only) {
+TEST_F(FreshTextScreen, NewlineFromRow24ScrollsRows1To24Only) {
   LabelRows();
   Locate(24, 1);
   SetColors(15, 1);
@@ -204,7 +204,7 @@ TEST_F(TextScreenTest, NewlineFromRow24ScrollsRows1To24Only) {
   EXPECT_EQ(Cursor(), "24,1");
 }
 
-TEST_F(TextScreenTest, NewlineFromRow25ScrollsAboveItAndLandsOnRow24) {
+TEST_F(FreshTextScreen, NewlineFromRow25ScrollsAboveItAndLandsOnRow24) {
   LabelRows();
   Locate(25, 1);
   PrintText("bottom", PrintEnd::Newline);
@@ -215,7 +215,7 @@ TEST_F(TextScreenTest, NewlineFromRow25ScrollsAboveItAndLandsOnRow24) {
   EXPECT_EQ(Cursor(), "24,1");
 }
 
-TEST_F(TextScreenTest, WrapOnRow25ContinuesOnRow24) {
+TEST_F(FreshTextScreen, WrapOnRow25ContinuesOnRow24) {
   LabelRows();
   Locate(25, 1);
   const std::string eighty(80, 'z');
@@ -226,7 +226,7 @@ TEST_F(TextScreenTest, WrapOnRow25ContinuesOnRow24) {
   EXPECT_EQ(Cursor(), "24,3");
 }
 
-TEST_F(TextScreenTest, NewlineFromRow23DoesNotScroll) {
+TEST_F(FreshTextScreen, NewlineFromRow23DoesNotScroll) {
   LabelRows();
   Locate(23, 5);
   PrintText("", PrintEnd::Newline);
@@ -235,7 +235,7 @@ TEST_F(TextScreenTest, NewlineFromRow23DoesNotScroll) {
   EXPECT_EQ(Cursor(), "24,1");
 }
 
-TEST(NumberTextTest, SignDigitsAndOneTrailingBlank) {
+TEST(NumberText, SignDigitsAndOneTrailingBlank) {
   const std::vector<std::pair<std::int16_t, std::string>> cases = {
       {-32768, "-32768 "}, {-1, "-1 "}, {0, " 0 "}, {8, " 8 "}, {632, " 632 "}, {32767, " 32767 "},
   };
@@ -250,7 +250,7 @@ TEST(NumberTextTest, SignDigitsAndOneTrailingBlank) {
   }
 }
 
-TEST_F(TextScreenTest, ShorterNumberLeavesTheOldDigitsBehind) {
+TEST_F(FreshTextScreen, ShorterNumberLeavesTheOldDigitsBehind) {
   Locate(3, 10);
   PrintNumber(192, PrintEnd::Stay);
   Locate(3, 10);
@@ -258,7 +258,7 @@ TEST_F(TextScreenTest, ShorterNumberLeavesTheOldDigitsBehind) {
   EXPECT_EQ(RowText(3), Blanks(10) + "8 2");
 }
 
-TEST_F(TextScreenTest, ClearScreenBlanksAllRowsInTheCurrentColours) {
+TEST_F(FreshTextScreen, ClearScreenBlanksAllRowsInTheCurrentColours) {
   LabelRows();
   SetColors(31, 15);
   ClearScreen();
@@ -277,7 +277,7 @@ struct VersionStep {
   bool changes;
 };
 
-TEST_F(TextScreenTest, VersionGrowsOnlyWhenACellChanges) {
+TEST_F(FreshTextScreen, VersionGrowsOnlyWhenACellChanges) {
   // clang-format off
   const std::vector<VersionStep> steps = {
       {"clearing a blank screen in the same colours", [] { ClearScreen(); }, false},
@@ -301,7 +301,7 @@ TEST_F(TextScreenTest, VersionGrowsOnlyWhenACellChanges) {
   }
 }
 
-TEST(TextScreenFaultTest, ArgumentsOffTheScreenOrColourRangeAreReported) {
+TEST(TextScreenFault, ArgumentsOffTheScreenOrColourRangeAreReported) {
   const std::string prefix = "Unzulaessiger Funktionsaufruf in ";
   // clang-format off
   const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
@@ -327,7 +327,7 @@ TEST(TextScreenFaultTest, ArgumentsOffTheScreenOrColourRangeAreReported) {
   }
 }
 
-TEST(TextScreenFaultTest, LocateOffTheScreenEndsWithTheReport) {
+TEST(TextScreenFault, LocateOffTheScreenEndsWithTheReport) {
   test_support::ProgramRun run;
   run.port.Type("k");
   run.Connect();

@@ -27,7 +27,7 @@ std::string Hex(const std::string& bytes) {
 
 // A driver that records the registers of every call and answers with the
 // scripted registers (or, with none scripted, changes nothing).
-class ScriptedDriverTest : public ::testing::Test {
+class ScriptedDriver : public ::testing::Test {
  protected:
   void SetUp() override {
     BuildMouseRoutine();
@@ -47,7 +47,7 @@ class ScriptedDriverTest : public ::testing::Test {
   std::optional<Registers> answer;
 };
 
-TEST(BuildMouseRoutineTest, BuildsTheListedImageFromTheTable) {
+TEST(BuildMouseRoutine, BuildsTheListedImageFromTheTable) {
   BuildMouseRoutine();
   EXPECT_EQ(Hex(routine_image),
             "55 89 E5 8B 5E 0C 8B 07 50 8B 5E 0A 8B 07 50 8B 5E 08 8B 0F 8B 5E 06 8B 17 5B 58 "
@@ -59,14 +59,14 @@ TEST(BuildMouseRoutineTest, BuildsTheListedImageFromTheTable) {
   EXPECT_EQ(routine_image.find(' '), std::string::npos);
 }
 
-TEST(BuildMouseRoutineTest, SecondBuildLeavesTheImageAsBuilt) {
+TEST(BuildMouseRoutine, SecondBuildLeavesTheImageAsBuilt) {
   BuildMouseRoutine();
   const std::string first = routine_image;
   BuildMouseRoutine();
   EXPECT_EQ(routine_image, first);
 }
 
-TEST_F(ScriptedDriverTest, WritesAllFourBackWhenTheDriverChangesNone) {
+TEST_F(ScriptedDriver, WritesAllFourBackWhenTheDriverChangesNone) {
   std::int16_t ax = 11, bx = -22, cx = 333, dx = -4444;
   CallMouseDriver(ax, bx, cx, dx);
   ASSERT_EQ(received.size(), 1u);
@@ -74,14 +74,14 @@ TEST_F(ScriptedDriverTest, WritesAllFourBackWhenTheDriverChangesNone) {
   EXPECT_EQ((Registers{ax, bx, cx, dx}), (Registers{11, -22, 333, -4444}));
 }
 
-TEST_F(ScriptedDriverTest, WritesBackWhatTheDriverLeaves) {
+TEST_F(ScriptedDriver, WritesBackWhatTheDriverLeaves) {
   answer = Registers{-1, 7, 632, 192};
   std::int16_t ax = 3, bx = 0, cx = 0, dx = 0;
   CallMouseDriver(ax, bx, cx, dx);
   EXPECT_EQ((Registers{ax, bx, cx, dx}), (Registers{-1, 7, 632, 192}));
 }
 
-TEST_F(ScriptedDriverTest, NoDriverLeavesTheValuesAndResetFindsNoMouse) {
+TEST_F(ScriptedDriver, NoDriverLeavesTheValuesAndResetFindsNoMouse) {
   SetMouseDriver(nullptr);
   std::int16_t ax = 1, bx = 2, cx = 3, dx = 4;
   CallMouseDriver(ax, bx, cx, dx);
@@ -89,7 +89,7 @@ TEST_F(ScriptedDriverTest, NoDriverLeavesTheValuesAndResetFindsNoMouse) {
   EXPECT_EQ(ResetMouse(), 0);
 }
 
-TEST_F(ScriptedDriverTest, NoCallReachesTheDriverBeforeTheRoutineIsBuilt) {
+TEST_F(ScriptedDriver, NoCallReachesTheDriverBeforeTheRoutineIsBuilt) {
   const std::string built = routine_image;
   routine_image.clear();
   answer = Registers{-1, 2, 0, 0};
@@ -100,7 +100,7 @@ TEST_F(ScriptedDriverTest, NoCallReachesTheDriverBeforeTheRoutineIsBuilt) {
   EXPECT_EQ((Registers{ax, bx, cx, dx}), (Registers{1, 2, 3, 4}));
 }
 
-TEST_F(ScriptedDriverTest, EachOperationPassesItsFunctionAndZeros) {
+TEST_F(ScriptedDriver, EachOperationPassesItsFunctionAndZeros) {
   answer = Registers{9, 9, 9, 9};  // nothing returned may leak into a later call
   ResetMouse();
   ShowPointer();
@@ -114,7 +114,7 @@ TEST_F(ScriptedDriverTest, EachOperationPassesItsFunctionAndZeros) {
   EXPECT_EQ(received, expected);
 }
 
-TEST_F(ScriptedDriverTest, ResetMouseReturnsTheAxThatCameBack) {
+TEST_F(ScriptedDriver, ResetMouseReturnsTheAxThatCameBack) {
   for (const std::int16_t returned_ax : {std::int16_t{-1}, std::int16_t{0}, std::int16_t{5}}) {
     answer = Registers{returned_ax, 2, 0, 0};
     EXPECT_EQ(ResetMouse(), returned_ax);
@@ -122,7 +122,7 @@ TEST_F(ScriptedDriverTest, ResetMouseReturnsTheAxThatCameBack) {
   // clang-format on
 }
 
-TEST_F(ScriptedDriverTest, ReadMouseTakesButtonsFromBxBitsZeroAndOne) {
+TEST_F(ScriptedDriver, ReadMouseTakesButtonsFromBxBitsZeroAndOne) {
   struct Case {
     std::int16_t bx;
     std::int16_t left, right;
@@ -137,7 +137,7 @@ TEST_F(ScriptedDriverTest, ReadMouseTakesButtonsFromBxBitsZeroAndOne) {
   }
 }
 
-TEST_F(ScriptedDriverTest, MovePointerPassesXAndYAndLeavesTheCallersValues) {
+TEST_F(ScriptedDriver, MovePointerPassesXAndYAndLeavesTheCallersValues) {
   answer = Registers{0, 0, 1, 2};
   std::int16_t x = 100, y = 48;
   MovePointer(x, y);

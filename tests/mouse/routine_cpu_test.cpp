@@ -90,7 +90,7 @@ struct FormCase {
   StepEnd end = StepEnd::kNext;
 };
 
-TEST(RoutineCpuTest, ExecutesEachFormAsAn8086) {
+TEST(RoutineCpu, ExecutesEachFormAsAn8086) {
   // clang-format off
   const FormCase cases[] = {
       {"push ax", {0x50}, {Reg(kSP, 0x03FE), Word(0x03FE, 0x1111)}},
@@ -139,7 +139,7 @@ TEST(RoutineCpuTest, ExecutesEachFormAsAn8086) {
   }
 }
 
-TEST(RoutineCpuTest, TheInterruptsReturnRestoresIpCsAndFlags) {
+TEST(RoutineCpu, TheInterruptsReturnRestoresIpCsAndFlags) {
   const std::unique_ptr<RoutineCpu> cpu = StartingCpu();
   Place(*cpu, kCodeAt, {0xCD, 0x33});
   const auto before = std::make_unique<RoutineCpu>(*cpu);
@@ -154,7 +154,7 @@ TEST(RoutineCpuTest, TheInterruptsReturnRestoresIpCsAndFlags) {
 }
 
 // Refused: the step reports it and changes nothing, IP included.
-TEST(RoutineCpuTest, RefusesEveryOtherForm) {
+TEST(RoutineCpu, RefusesEveryOtherForm) {
   // clang-format off
   const std::vector<std::uint8_t> cases[] = {
       {0x00, 0x00},              // add [bx+si],al
@@ -202,7 +202,7 @@ TEST(RoutineCpuTest, RefusesEveryOtherForm) {
 
 // Memory through DS ([BX]) or SS ([BP+disp8], the stack) exists only while
 // that register holds the segment; ES and CS never matter for data.
-TEST(RoutineCpuTest, DataAndStackStayInTheOneSegment) {
+TEST(RoutineCpu, DataAndStackStayInTheOneSegment) {
   struct Case {
     const char* form;
     std::vector<std::uint8_t> code;
@@ -237,7 +237,7 @@ TEST(RoutineCpuTest, DataAndStackStayInTheOneSegment) {
   }
 }
 
-TEST(RoutineCpuTest, AFarReturnEndsTheRunOnlyAtTheExitAddress) {
+TEST(RoutineCpu, AFarReturnEndsTheRunOnlyAtTheExitAddress) {
   struct Case {
     const char* where;
     std::uint16_t ip, cs;
@@ -268,7 +268,7 @@ TEST(RoutineCpuTest, AFarReturnEndsTheRunOnlyAtTheExitAddress) {
 
 // Offsets wrap at 64 KiB as on an 8086: SP, IP, effective addresses and the
 // second byte of a word at FFFFh.
-TEST(RoutineCpuTest, OffsetsWrapWithinTheSegment) {
+TEST(RoutineCpu, OffsetsWrapWithinTheSegment) {
   struct Case {
     const char* what;
     std::uint16_t code_at;
@@ -310,7 +310,7 @@ TEST(RoutineCpuTest, OffsetsWrapWithinTheSegment) {
   }
 }
 
-TEST(RoutineCpuTest, RunStopsAtInterruptsAndWhenItsStepsRunOut) {
+TEST(RoutineCpu, RunStopsAtInterruptsAndWhenItsStepsRunOut) {
   const std::unique_ptr<RoutineCpu> cpu = StartingCpu();
   Place(*cpu, kCodeAt, {0x50, 0xCD, 0x10, 0x50, 0x50, 0x50, 0x50});
   int steps_left = 4;
@@ -327,7 +327,7 @@ TEST(RoutineCpuTest, RunStopsAtInterruptsAndWhenItsStepsRunOut) {
   EXPECT_EQ(cpu->ip, kCodeAt + 5);
 }
 
-TEST(RoutineCpuTest, RunStopsOnARefusedFormWithoutCountingIt) {
+TEST(RoutineCpu, RunStopsOnARefusedFormWithoutCountingIt) {
   const std::unique_ptr<RoutineCpu> cpu = StartingCpu();
   Place(*cpu, kCodeAt, {0x50, 0xF4});
   int steps_left = 10;

@@ -66,7 +66,7 @@ std::ostream& operator<<(std::ostream& out, const ReportCase& c) {
              << " at column " << c.report.column << " row " << c.report.row;
 }
 
-TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
+TEST(ApplyMouseReport, ButtonsAndPositionFollowTheReports) {
   // clang-format off
   const ReportCase cases[] = {
       {"---", {Kind::kPress, Button::kLeft, true, 1, 1}, "L--", 0, 0},
@@ -95,7 +95,7 @@ TEST(ApplyMouseReportTest, ButtonsAndPositionFollowTheReports) {
 }
 
 // Reports in the order terminals send them; the buttons after each.
-TEST(ApplyMouseReportTest, ButtonsChangeOnlyWithPressesAndReleases) {
+TEST(ApplyMouseReport, ButtonsChangeOnlyWithPressesAndReleases) {
   struct Step {
     terminal::MouseReport report;
     std::string after;
@@ -142,7 +142,7 @@ TEST(ApplyMouseReportTest, ButtonsChangeOnlyWithPressesAndReleases) {
   }
 }
 
-TEST(ApplyMouseReportTest, ReportsBeforeReportingIsOnAreIgnored) {
+TEST(ApplyMouseReport, ReportsBeforeReportingIsOnAreIgnored) {
   TerminalDriverState state;
   ApplyMouseReport(state, {Kind::kPress, Button::kLeft, true, 11, 6});
   EXPECT_EQ(Buttons(state), "---");
@@ -150,7 +150,7 @@ TEST(ApplyMouseReportTest, ReportsBeforeReportingIsOnAreIgnored) {
   EXPECT_EQ(state.y, 100);
 }
 
-TEST(AnswerFunctionTest, Function0WithAMouseAnswersAndResetsTheState) {
+TEST(AnswerFunction, Function0WithAMouseAnswersAndResetsTheState) {
   TerminalDriverState state = FoundState();
   SetButtons(state, "LMR");
   state.x = 8;
@@ -165,13 +165,13 @@ TEST(AnswerFunctionTest, Function0WithAMouseAnswersAndResetsTheState) {
   EXPECT_EQ(Answer(state, {3, 0, 0, 0}), (Registers{3, 0, 320, 96}));
 }
 
-TEST(AnswerFunctionTest, Function0WithoutAMouseAnswersZeroAndLeavesReportingOff) {
+TEST(AnswerFunction, Function0WithoutAMouseAnswersZeroAndLeavesReportingOff) {
   TerminalDriverState state;
   EXPECT_EQ(Answer(state, {0, 7, 8, 9}, false), (Registers{0, 7, 8, 9}));
   EXPECT_FALSE(state.reporting);
 }
 
-TEST(AnswerFunctionTest, Function3ReportsButtonBitsAndWholeCells) {
+TEST(AnswerFunction, Function3ReportsButtonBitsAndWholeCells) {
   struct Case {
     std::string held;
     std::int16_t bx;
@@ -185,7 +185,7 @@ TEST(AnswerFunctionTest, Function3ReportsButtonBitsAndWholeCells) {
   }
 }
 
-TEST(AnswerFunctionTest, Function4ClampsToTheScreen) {
+TEST(AnswerFunction, Function4ClampsToTheScreen) {
   struct Case {
     std::int16_t x, y;
     int stored_x, stored_y;
@@ -208,7 +208,7 @@ TEST(AnswerFunctionTest, Function4ClampsToTheScreen) {
   }
 }
 
-TEST(AnswerFunctionTest, ShowCounterNeverRisesAboveZero) {
+TEST(AnswerFunction, ShowCounterNeverRisesAboveZero) {
   TerminalDriverState state = FoundState();
   Answer(state, {1, 0, 0, 0});
   Answer(state, {1, 0, 0, 0});
@@ -219,7 +219,7 @@ TEST(AnswerFunctionTest, ShowCounterNeverRisesAboveZero) {
   EXPECT_EQ(PointerCell(state), std::nullopt) << "one hide after two shows hides it";
 }
 
-TEST(AnswerFunctionTest, HideThenShowKeepsThePointerHidden) {
+TEST(AnswerFunction, HideThenShowKeepsThePointerHidden) {
   TerminalDriverState state = FoundState();
   Answer(state, {2, 0, 0, 0});
   Answer(state, {1, 0, 0, 0});
@@ -229,14 +229,14 @@ TEST(AnswerFunctionTest, HideThenShowKeepsThePointerHidden) {
   EXPECT_EQ(PointerCell(state), terminal::CellIndex(13, 41)) << "(320, 100)";
 }
 
-TEST(AnswerFunctionTest, PointerIsNeverShownWithoutAMouse) {
+TEST(AnswerFunction, PointerIsNeverShownWithoutAMouse) {
   TerminalDriverState state;
   Answer(state, {0, 0, 0, 0}, false);
   Answer(state, {1, 0, 0, 0});
   EXPECT_EQ(PointerCell(state), std::nullopt);
 }
 
-TEST(AnswerFunctionTest, OtherFunctionsLeaveRegistersAndState) {
+TEST(AnswerFunction, OtherFunctionsLeaveRegistersAndState) {
   for (const std::int16_t function : {std::int16_t{5}, std::int16_t{-1}, std::int16_t{33}}) {
     TerminalDriverState state = FoundState();
     EXPECT_EQ(Answer(state, {function, 1, 2, 3}), (Registers{function, 1, 2, 3}));
@@ -244,7 +244,7 @@ TEST(AnswerFunctionTest, OtherFunctionsLeaveRegistersAndState) {
   }
 }
 
-TEST(TerminalCanReportMouseTest, NeedsATerminalAndAUsableTerm) {
+TEST(TerminalCanReportMouse, NeedsATerminalAndAUsableTerm) {
   struct Case {
     bool has_terminal;
     const char* term;
@@ -264,7 +264,7 @@ TEST(TerminalCanReportMouseTest, NeedsATerminalAndAUsableTerm) {
 }
 
 // The driver attached to a terminal over an in-memory port.
-class AttachedDriverTest : public ::testing::Test {
+class AttachedDriver : public ::testing::Test {
  protected:
   void SetUp() override { AttachTerminalDriver(terminal); }
 
@@ -278,7 +278,7 @@ class AttachedDriverTest : public ::testing::Test {
   terminal::Terminal terminal{port, input};
 };
 
-TEST_F(AttachedDriverTest, Function0SwitchesReportingOnAndReportsReachFunction3) {
+TEST_F(AttachedDriver, Function0SwitchesReportingOnAndReportsReachFunction3) {
   EXPECT_EQ(Call({0, 0, 0, 0}), (Registers{-1, 2, 0, 0}));
   EXPECT_TRUE(terminal.MouseReporting());
   port.terminal_unread = "\x1b[<0;11;6M";
@@ -286,7 +286,7 @@ TEST_F(AttachedDriverTest, Function0SwitchesReportingOnAndReportsReachFunction3)
   EXPECT_NE(port.written.find(terminal::kMouseReportingOn), std::string::npos);
 }
 
-TEST_F(AttachedDriverTest, WithoutAMouseReportingStaysOffAndReportsAreIgnored) {
+TEST_F(AttachedDriver, WithoutAMouseReportingStaysOffAndReportsAreIgnored) {
   for (const char* term : {"dumb", "linux", ""}) {
     port.env["TERM"] = term;
     EXPECT_EQ(Call({0, 0, 0, 0}), (Registers{0, 0, 0, 0})) << "TERM " << term;
@@ -299,7 +299,7 @@ TEST_F(AttachedDriverTest, WithoutAMouseReportingStaysOffAndReportsAreIgnored) {
   EXPECT_EQ(port.written.find("\x1b[?1000h"), std::string::npos);
 }
 
-TEST_F(AttachedDriverTest, ReadsWithNothingNewWaitForTheNextReport) {
+TEST_F(AttachedDriver, ReadsWithNothingNewWaitForTheNextReport) {
   Call({0, 0, 0, 0});
   port.Type("\x1b[<2;3;4M");
   EXPECT_EQ(Call({3, 0, 0, 0}), (Registers{3, 0, 320, 96}));
@@ -309,7 +309,7 @@ TEST_F(AttachedDriverTest, ReadsWithNothingNewWaitForTheNextReport) {
   EXPECT_EQ(port.waits, 1) << "two reads in a row with nothing new: wait for the report";
 }
 
-TEST_F(AttachedDriverTest, DriverWithoutATerminalFindsNoMouse) {
+TEST_F(AttachedDriver, DriverWithoutATerminalFindsNoMouse) {
   port.has_terminal = false;
   EXPECT_EQ(Call({0, 0, 0, 0}), (Registers{0, 0, 0, 0}));
   EXPECT_FALSE(terminal.MouseReporting());

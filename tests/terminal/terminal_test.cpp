@@ -6,12 +6,11 @@
 
 #include <string>
 
-#include "console/keyboard.h"
 #include "terminal/vt/encoding_probe.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
+#include "tests/support/memory_terminal.h"
 #include "tests/support/program_run.h"
-#include "tests/support/recording_sink.h"
 #include "tests/support/virtual_terminal.h"
 
 namespace {
@@ -40,12 +39,9 @@ test_support::VirtualTerminal ShownAfter(std::string bytes) {
 }
 
 // A terminal over a grid of its own, without the rest of the program.
-class BareTerminal : public ::testing::Test {
+class BareTerminal : public test_support::MemoryTerminalTest {
  protected:
-  void SetUp() override {
-    terminal.ShowScreen(&grid, &version);
-    terminal.Start();
-  }
+  void SetUp() override { Start(); }
   void Change(int index, char ch) {
     grid[static_cast<std::size_t>(index)].ch = static_cast<std::uint8_t>(ch);
     ++version;
@@ -56,14 +52,6 @@ class BareTerminal : public ::testing::Test {
                                              static_cast<std::uint8_t>(bg)};
     ++version;
   }
-  void LookIdle() {
-    terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
-  }
-  MemoryPort port;
-  test_support::RecordingSink input;
-  terminal::Terminal terminal{port, input};
-  terminal::CellGrid grid{};
-  std::uint64_t version = 0;
 };
 
 TEST_F(BareTerminal, TheFirstLookSendsEverythingInOneWrite) {
@@ -314,14 +302,6 @@ TEST(TheEnd, GivesUpDrainingAfterTwoHundredMilliseconds) {
   run.Run();
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
   EXPECT_GE(run.port.now_ms - 2000, 200);
-}
-
-TEST(Keyboard, KeysBeyondTheQueuesRoomAreDropped) {
-  ProgramRun run;
-  test_support::ConfirmMouse(run.port);
-  run.port.Type(std::string(300, 'x'));
-  run.Run();
-  EXPECT_EQ(console::QueuedKeys(), console::kKeyQueueRoom);
 }
 
 }  // namespace

@@ -1,73 +1,42 @@
-// Telling UTF-8 terminals from 8-bit ones: the rules, and the probe at start
-// on the in-memory terminal (answer in column 2, in column 3, none).
-#include "terminal/vt/encoding_probe.h"
-
+// The encoding probe at start on the in-memory terminal (answer in column
+// 2, in column 3, none); the rules it applies are tested with the probe in
+// tests/terminal/vt/encoding_probe_test.cpp.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "terminal/terminal.h"
+#include "terminal/vt/encoding_probe.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
-#include "tests/support/recording_sink.h"
+#include "tests/support/memory_terminal.h"
 
 namespace {
 
-using terminal::Encoding;
 using test_support::Escaped;
 using test_support::MemoryPort;
 using test_support::ScriptExhausted;
-
-TEST(EncodingFromCodeset, OnlyTheTwoLatinCodesetsMeanAn8BitTerminal) {
-  struct Case {
-    std::optional<std::string> codeset;
-    Encoding encoding;
-  };
-  // clang-format off
-  const Case CASES[] = {
-      {"ISO-8859-1", Encoding::kLatin1},    {"ISO-8859-15", Encoding::kLatin1},
-      {"UTF-8", Encoding::kUtf8},           {"ANSI_X3.4-1968", Encoding::kUtf8},  // C, POSIX
-      {std::nullopt, Encoding::kUtf8},      {"", Encoding::kUtf8},
-      {"KOI8-R", Encoding::kUtf8},          {"ISO-8859-2", Encoding::kUtf8},
-      {"iso-8859-1", Encoding::kUtf8},
-  };
-  // clang-format on
-  for (const Case& test : CASES) {
-    SCOPED_TRACE(test.codeset.value_or("(none)"));
-    EXPECT_EQ(terminal::EncodingFromCodeset(test.codeset), test.encoding);
-  }
-}
-
-TEST(EncodingFromProbeColumn, OnlyColumnTwoIsUtf8) {
-  EXPECT_EQ(terminal::EncodingFromProbeColumn(2), Encoding::kUtf8);
-  for (const int column : {1, 3, 4, 80, 99999}) {
-    EXPECT_EQ(terminal::EncodingFromProbeColumn(column), Encoding::kLatin1) << column;
-  }
-}
 
 constexpr std::string_view kProbe = "\r\xC3\xA4\x1b[6n";
 constexpr std::string_view kGewaehltUtf8 = "gew\xC3\xA4hlt";
 constexpr std::string_view kGewaehltLatin1 = "gew\xE4hlt";
 
 // A terminal showing "gewählt" (84h) on row 1, started as the program starts.
-class Probe : public ::testing::Test {
+class Probe : public test_support::MemoryTerminalTest {
  protected:
   void Start() {
     const std::string_view text = "gew\x84hlt";
     for (std::size_t at = 0; at < text.size(); ++at) {
       grid[at] = {static_cast<std::uint8_t>(text[at]), 7, 0};
     }
-    terminal.ShowScreen(&grid, &version);
-    terminal.Start();
+    MemoryTerminal::Start();
   }
   // Looks with nothing new, so that the look waits and the script's input
   // arrives; stops when the script has nothing more.
   void Looks(int count) {
     try {
-      for (int look = 0; look < count; ++look) {
-        terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
-      }
+      for (int look = 0; look < count; ++look) LookIdle();
     } catch (const ScriptExhausted&) {
     }
   }
@@ -76,12 +45,6 @@ class Probe : public ::testing::Test {
   bool Shows(std::string_view bytes, std::size_t from = 0) const {
     return port.written.find(bytes, from) != std::string::npos;
   }
-
-  MemoryPort port;
-  test_support::RecordingSink input;
-  terminal::Terminal terminal{port, input};
-  terminal::CellGrid grid{};
-  std::uint64_t version = 0;
 };
 
 TEST_F(Probe, ComesFirstThenTheErasedScreenInTheLocalesEncoding) {
@@ -133,16 +96,11 @@ TEST_F(Probe, WithoutAnAnswerTheLocaleDecides) {
                         {std::nullopt, kGewaehltUtf8}};
   for (const Case& test : CASES) {
     SCOPED_TRACE(test.codeset.value_or("(none)"));
-    MemoryPort fresh;
-    fresh.codeset = test.codeset;
-    test_support::RecordingSink sink;
-    terminal::Terminal quiet(fresh, sink);
-    terminal::CellGrid cells{};
-    cells[0] = {0x84, 7, 0};
-    std::uint64_t cells_version = 0;
-    quiet.ShowScreen(&cells, &cells_version);
+    test_support::MemoryTerminal quiet([&](MemoryPort& fresh) { fresh.codeset = test.codeset; });
+    MemoryPort& fresh = quiet.port;
+    quiet.grid[0] = {0x84, 7, 0};
     quiet.Start();
-    EXPECT_THROW(quiet.WaitForKeyDown(), ScriptExhausted);
+    EXPECT_THROW(quiet.terminal.WaitForKeyDown(), ScriptExhausted);
     EXPECT_GE(fresh.now_ms, terminal::kEncodingProbeMs) << "waited for the answer first";
     const std::string expected = test.gewaehlt == kGewaehltUtf8 ? "\xC3\xA4" : "\xE4";
     EXPECT_NE(fresh.written.find("\x1b[1;1H\x1b[0;37;40m" + expected), std::string::npos)
@@ -170,17 +128,14 @@ TEST_F(Probe, ALateAnswerIsNotTakenForTheProbe) {
 }
 
 TEST(ProbeWithoutTerminal, NothingIsAskedOfAStream) {
-  MemoryPort port;
-  port.has_terminal = false;
-  port.codeset = "ISO-8859-1";
-  test_support::RecordingSink sink;
-  terminal::Terminal terminal(port, sink);
-  terminal::CellGrid cells{};
-  cells[0] = {0x84, 7, 0};
-  std::uint64_t version = 0;
-  terminal.ShowScreen(&cells, &version);
-  terminal.Start();
-  terminal.Look(terminal::Terminal::LookFor::kKey, [] { return false; });
+  test_support::MemoryTerminal stream([](MemoryPort& port) {
+    port.has_terminal = false;
+    port.codeset = "ISO-8859-1";
+  });
+  MemoryPort& port = stream.port;
+  stream.grid[0] = {0x84, 7, 0};
+  stream.Start();
+  stream.terminal.Look(terminal::Terminal::LookFor::kKey, [] { return false; });
   EXPECT_EQ(port.written.find("\x1b[6n"), std::string::npos);
   EXPECT_NE(port.written.find("\xE4"), std::string::npos) << "the locale's encoding";
 }

@@ -1,14 +1,15 @@
 // Exhausted memory anywhere in the program ends with the console failure
-// report; before the terminal is set up, with one line on standard error.  Every buffer that report
-// needs is set aside at start (the keyboard queue's slots, the terminal's frame and event buffers),
-// so that the report itself allocates nothing.
+// report; before the terminal is set up, with one line on standard error.
+// Every buffer that report needs is set aside at start (the keyboard queue's
+// slots, the terminal's frame and event buffers), so that the report itself
+// allocates nothing.
+#include "console/failure.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <string_view>
-
-#include "console/failure.h"
 
 namespace console {
 namespace {

@@ -8,20 +8,19 @@
 #include "terminal/port.h"
 #include "terminal/terminal.h"
 #include "tests/support/memory_port.h"
-#include "tests/support/recording_sink.h"
+#include "tests/support/memory_terminal.h"
 
 namespace {
 
 using test_support::MemoryPort;
 
 // A started terminal whose encoding question is answered already.
-class KeyDownWait : public ::testing::Test {
+class KeyDownWait : public test_support::MemoryTerminalTest {
  protected:
   void SetUp() override {
-    terminal.ShowScreen(&grid, &version);
-    terminal.Start();
+    Start();
     port.terminal_unread = "\x1b[1;2R";
-    terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
+    LookIdle();
     port.waits = port.timed_waits = 0;
   }
   std::string KeptKeys() const {
@@ -29,11 +28,6 @@ class KeyDownWait : public ::testing::Test {
     for (const auto& key : input.keys) keys += key.raw;
     return keys;
   }
-  MemoryPort port;
-  test_support::RecordingSink input;
-  terminal::Terminal terminal{port, input};
-  terminal::CellGrid grid{};
-  std::uint64_t version = 0;
 };
 
 TEST_F(KeyDownWait, SleepsUntilTheNextByteAndReadsNothing) {

@@ -28,9 +28,7 @@ using test_support::ColorText;
 using test_support::Escaped;
 using test_support::GlyphPicture;
 using test_support::kNeverWritten;
-using test_support::kUnset;
 using test_support::VirtualTerminal;
-using test_support::VtCell;
 
 // ---------------------------------------------------------------------------
 // What the terminal must show for `frame` with the pointer over `pointer`.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/escaped.h"
-#include "tests/terminal/decoder_events.h"
+#include "tests/terminal/vt/decoder_events.h"
 
 namespace terminal {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "mouse/mouse_access.h"
 #include "mouse/routine_cpu.h"
+#include "mouse/routine_machine.h"
 #include "tests/support/program_run.h"
 
 namespace mouse {
@@ -25,7 +26,7 @@ constexpr auto kSpAtEntry = static_cast<std::uint16_t>(kStackAtCall - 12);
 
 // The built routine with some bytes changed for one test, and the faults it
 // reported; puts the built routine and an empty driver back afterwards.
-class RoutineTest : public ::testing::Test {
+class Routine : public ::testing::Test {
  protected:
   void SetUp() override {
     BuildMouseRoutine();
@@ -79,7 +80,7 @@ constexpr std::uint16_t kValueAx = kValueOffsets[0], kValueBx = kValueOffsets[1]
 // 7BBBh, 7CCCh, 7DDDh.  The caller's BP is 0 and its ES 0800h.  The stack
 // at entry: FFF4h return offset, FFF6h return segment, FFF8h the DX
 // reference, FFFAh CX, FFFCh BX, FFFEh AX.
-TEST_F(RoutineTest, EachPositionGroupDoesWhatTheTableSays) {
+TEST_F(Routine, EachPositionGroupDoesWhatTheTableSays) {
   const std::uint16_t ds = kRoutineSegment;
   const std::uint16_t es_at_call = kCallerSegment;
   // clang-format off
@@ -151,7 +152,7 @@ TEST_F(RoutineTest, EachPositionGroupDoesWhatTheTableSays) {
 
 // Four values in, the driver's four out; the far return leaves SP where it
 // was before the references were pushed, ES on DS, BP as the caller had it.
-TEST_F(RoutineTest, TheContractEndToEnd) {
+TEST_F(Routine, TheContractEndToEnd) {
   struct Case {
     Registers in, answer, out;
   };
@@ -182,7 +183,7 @@ TEST_F(RoutineTest, TheContractEndToEnd) {
 // Behind any vector but 33h there is no driver: the values come back as they
 // went in, so ResetMouse finds no mouse.  Nor is there one behind 33h while
 // no driver is installed.
-TEST_F(RoutineTest, AnotherInterruptFindsNoDriver) {
+TEST_F(Routine, AnotherInterruptFindsNoDriver) {
   const std::uint8_t other_vectors[] = {0x34, 0x32, 0x00, 0xFF};
   for (const std::uint8_t vector : other_vectors) {
     received.clear();
@@ -202,7 +203,7 @@ TEST_F(RoutineTest, AnotherInterruptFindsNoDriver) {
 
 // One byte changed; the report names the position of the instruction's
 // first byte, and the values stay as they were.
-TEST_F(RoutineTest, AFaultIsReportedWithItsPosition) {
+TEST_F(Routine, AFaultIsReportedWithItsPosition) {
   struct Case {
     std::size_t position;
     std::uint8_t byte;
@@ -239,7 +240,7 @@ TEST_F(RoutineTest, AFaultIsReportedWithItsPosition) {
 // Prologue (2 instructions), then a loop of 5 from position 4: mov bx,
 // [bp+12]; mov ax,[bx] (the AX value: the loop's offset); push cs; push ax;
 // retf 0.  1000 = 2 + 199 * 5 + 3: the limit falls before push ax.
-TEST_F(RoutineTest, ARunawayRoutineEndsAtTheStepLimit) {
+TEST_F(Routine, ARunawayRoutineEndsAtTheStepLimit) {
   const std::string loop = {'\x55', '\x89', '\xE5', '\x8B', '\x5E', '\x0C', '\x8B',
                             '\x07', '\x0E', '\x50', '\xCA', '\x00', '\x00'};
   routine_image.replace(0, loop.size(), loop);
@@ -251,7 +252,7 @@ TEST_F(RoutineTest, ARunawayRoutineEndsAtTheStepLimit) {
   static_assert(kRoutineStepLimit == 1000, "the positions above count on 1000 steps");
 }
 
-TEST_F(RoutineTest, WithNoReportSetAFaultThrows) {
+TEST_F(Routine, WithNoReportSetAFaultThrows) {
   SetRoutineFaultReport(nullptr);
   Change(1, 0xF4);
   std::int16_t ax = 0, bx = 0, cx = 0, dx = 0;
@@ -260,7 +261,7 @@ TEST_F(RoutineTest, WithNoReportSetAFaultThrows) {
 
 // The whole program on the in-memory terminal, with a changed routine.  The
 // fault report the program sets is taken back with the rest afterwards.
-class ChangedRoutineProgram : public RoutineTest {};
+class ChangedRoutineProgram : public Routine {};
 
 const std::string kBlankRow(80, ' ');
 std::string RowWith(const std::string& text) { return text + kBlankRow.substr(text.size()); }
