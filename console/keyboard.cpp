@@ -41,7 +41,6 @@ std::string PollRedirectedInput() {
 }  // namespace
 
 void QueueKey(const terminal::KeyEvent& key) {
-  if (key.text.empty()) return;
   if (keyboard.queue.size() >= kKeyQueueRoom) return;
   keyboard.queue.push_back(key);
 }
