@@ -14,8 +14,9 @@ void Terminal::Start() {
   if (port_.HasTerminal()) {
     port_.EnterRawMode();
     display_.SendMovingCursor(kEncodingProbe);
-    input_.AwaitCursorReport(true);
+    input_.AwaitCursorReport();
     probe_deadline_ = port_.NowMs() + kEncodingProbeMs;
+    probe_outstanding_ = true;
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();
@@ -31,27 +32,35 @@ void Terminal::SetMouseReporting(bool on) {
 
 // Reads what is ready; the terminal going away ends the program here.
 bool Terminal::ReadReady() {
-  // Past the deadline the probe's answer is no longer awaited, so what is
-  // read from now on is taken as it comes.
-  if (probe_deadline_ && port_.NowMs() >= *probe_deadline_) SettleProbe();
+  // Past the deadline the probe's answer no longer decides the encoding, so
+  // what is read from now on is taken as it comes (the answer still
+  // recognised in the forms no key sends).
+  if (probe_deadline_ && port_.NowMs() >= *probe_deadline_) CloseProbeWindow();
   return ReadTakingAnswer();
 }
 
 bool Terminal::ReadTakingAnswer() {
   const TerminalInput::Outcome outcome = input_.ReadReady();
   if (outcome == TerminalInput::Outcome::kGone) TerminalGone();
-  if (probe_deadline_ && input_.CursorReportAnswer()) SettleProbe();
+  if (probe_outstanding_ && input_.CursorReportAnswer()) TakeProbeAnswer();
   return outcome == TerminalInput::Outcome::kNew;
 }
 
-// Ends the probe: its answer, if one came, sets the encoding (a change
-// repaints); without one the locale's stays.
-void Terminal::SettleProbe() {
-  if (const auto& answer = input_.CursorReportAnswer()) {
-    display_.SetEncoding(EncodingFromProbeColumn(answer->column));
-  }
-  input_.AwaitCursorReport(false);
+// The answer has come: within the window its column sets the encoding (a
+// change repaints).
+void Terminal::TakeProbeAnswer() {
+  const CursorReport answer = *input_.CursorReportAnswer();
+  if (probe_deadline_) display_.SetEncoding(EncodingFromProbeColumn(answer.column));
   probe_deadline_.reset();
+  probe_outstanding_ = false;
+  input_.StopAwaitingCursorReport();
+}
+
+// The window is over without an answer: the locale's encoding stays, and
+// an answer still to come is recognised, never taken for a key.
+void Terminal::CloseProbeWindow() {
+  probe_deadline_.reset();
+  input_.RecogniseLateCursorReport();
 }
 
 // Waits for the probe's answer until it comes or its time is over; once
@@ -60,7 +69,7 @@ void Terminal::FinishProbe() {
   while (probe_deadline_) {
     const std::int64_t left = *probe_deadline_ - port_.NowMs();
     if (left <= 0) {
-      SettleProbe();
+      CloseProbeWindow();
       return;
     }
     ReadTakingAnswer();

@@ -91,7 +91,8 @@ class Terminal {
  private:
   bool ReadReady();
   bool ReadTakingAnswer();
-  void SettleProbe();
+  void TakeProbeAnswer();
+  void CloseProbeWindow();
   void FinishProbe();
   bool LookRead();
   int UnreadOrGone();
@@ -109,8 +110,11 @@ class Terminal {
   // The signal handlers' restore as last handed to the port; kept so that
   // building it anew (at every pointer move) reuses its room.
   std::string emergency_restore_;
-  // While the encoding probe's answer is awaited: when it is given up.
+  // The encoding probe: while its answer decides the encoding, when that
+  // window closes; whether the answer is still to come (also after the
+  // window).
   std::optional<std::int64_t> probe_deadline_;
+  bool probe_outstanding_ = false;
 };
 
 }  // namespace terminal

@@ -80,14 +80,29 @@ std::string TerminalInput::TakeUnreadBytes() {
   return bytes;
 }
 
-void TerminalInput::AwaitCursorReport(bool await) {
+void TerminalInput::AwaitCursorReport() {
   cursor_report_.reset();
-  decoder_.ExpectCursorReport(await);
+  decoder_.ExpectCursorReport(true);
+  decoder_.RecogniseLateCursorReport(false);
+}
+
+void TerminalInput::RecogniseLateCursorReport() {
+  decoder_.ExpectCursorReport(false);
+  decoder_.RecogniseLateCursorReport(true);
+}
+
+void TerminalInput::StopAwaitingCursorReport() {
+  decoder_.ExpectCursorReport(false);
+  decoder_.RecogniseLateCursorReport(false);
 }
 
 void TerminalInput::SetDraining(bool draining) {
   draining_ = draining;
-  AwaitCursorReport(draining);
+  if (draining) {
+    AwaitCursorReport();
+  } else {
+    StopAwaitingCursorReport();
+  }
 }
 
 }  // namespace terminal

@@ -50,9 +50,14 @@ class TerminalInput {
   // waiting (at most 64 KiB).
   std::string TakeUnreadBytes();
 
-  // While awaited, ESC [ r ; c R is the answer to ESC [ 6 n, not a key; the
-  // first one is kept.  Each call forgets the answer kept before.
-  void AwaitCursorReport(bool await);
+  // Awaited (AwaitCursorReport, which forgets the answer kept before): every
+  // valid ESC [ r ; c R is the answer to ESC [ 6 n, not a key; the first one
+  // is kept.  Late (RecogniseLateCursorReport): no longer awaited, but
+  // still recognised in the forms no key sends (the forms a key sends are
+  // keys again).  Stopped (StopAwaitingCursorReport): no form is an answer.
+  void AwaitCursorReport();
+  void RecogniseLateCursorReport();
+  void StopAwaitingCursorReport();
   const std::optional<CursorReport>& CursorReportAnswer() const { return cursor_report_; }
 
   // While draining, mouse reports are dropped and the answer to ESC [ 6 n is

@@ -148,14 +148,15 @@ void InputDecoder::FinishSequence(std::vector<InputEvent>& out) {
 // answer; otherwise it is a key only in the form F3 with a modifier takes,
 // and dropped in any other, so that a late answer never acts as a key.
 void InputDecoder::FinishCursorReportShape(std::string_view params, std::vector<InputEvent>& out) {
-  if (expect_cursor_report_) {
+  const bool key_form = IsModifiedF3(params);
+  if (expect_cursor_report_ || (late_cursor_report_ && !key_form)) {
     if (const auto report = CursorPositionReport(params)) {
       out.emplace_back(*report);
       Reset();
       return;
     }
   }
-  if (IsModifiedF3(params)) {
+  if (key_form) {
     EmitPendingKey(CsiKeyText(params, 'R'), out);
   } else {
     Reset();

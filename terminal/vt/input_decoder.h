@@ -70,6 +70,10 @@ class InputDecoder {
   // above applies.  It may be switched at any time; it takes effect for the
   // sequences finished after that.
   void ExpectCursorReport(bool expect) { expect_cursor_report_ = expect; }
+  // For an answer that is late: while set and no answer is expected, a
+  // valid ESC [ r ; c R in a form no key sends is a CursorReport (instead of
+  // dropped); the forms a key sends stay keys.
+  void RecogniseLateCursorReport(bool recognise) { late_cursor_report_ = recognise; }
 
   // The bytes of an unfinished sequence, if any.
   const std::string& Pending() const { return pending_; }
@@ -109,6 +113,7 @@ class InputDecoder {
   int utf8_missing_ = 0;           // continuation bytes still to come
   std::int64_t last_byte_ms_ = 0;  // when the pending sequence's last byte came
   bool expect_cursor_report_ = false;
+  bool late_cursor_report_ = false;
 };
 
 }  // namespace terminal

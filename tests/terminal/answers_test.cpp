@@ -1,0 +1,62 @@
+// The terminal's answers to the program's own questions never act as keys,
+// however late or often they come.  The in-memory terminal here answers
+// ESC [ 6 n itself, with the place its cursor has.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/keyboard.h"
+#include "tests/support/escaped.h"
+#include "tests/support/memory_port.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+using test_support::ProgramRun;
+
+const std::string kMouseFound = " Maus gefunden und initialisiert";
+
+std::string RowText(int row) {
+  const std::string text = ProgramRun::Row(row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+struct AnswerCase {
+  const char* name;
+  std::int64_t delay_ms;
+  int copies;
+  bool eight_bit;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+// Started on row 1 (clear; mausmenu), where an answer in place would read
+// ESC [ 1 ; 2 R (Shift+F3) or ESC [ 1 ; 3 R (Alt+F3).
+class AnswerAtTheStart : public ::testing::TestWithParam<AnswerCase> {
+ protected:
+  void SetUp() override {
+    run.port.answer_delay_ms = GetParam().delay_ms;
+    run.port.answer_copies = GetParam().copies;
+    run.port.eight_bit_terminal = GetParam().eight_bit;
+  }
+  ProgramRun run;
+};
+
+TEST_P(AnswerAtTheStart, DoesNotEndTheConfirmingWait) {
+  run.Run();
+  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
+  EXPECT_EQ(RowText(1), kMouseFound);
+  EXPECT_TRUE(ProgramRun::Blank(3, 25)) << "no menu";
+  EXPECT_EQ(console::QueuedKeys(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerAtTheStart,
+                         ::testing::Values(AnswerCase{"Late", 300, 1, false},
+                                           AnswerCase{"Twice", 10, 2, false},
+                                           AnswerCase{"LateAndTwice", 450, 2, false},
+                                           AnswerCase{"LateFromAn8BitTerminal", 300, 1, true}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+}  // namespace
