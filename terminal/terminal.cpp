@@ -124,6 +124,7 @@ void Terminal::WaitForKeyDown() {
     }
     return;
   }
+  if (probe_outstanding_ && !WaitOutLateAnswer()) return;
   const int waiting = UnreadOrGone();
   if (waiting < Port::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
   // Where poll cannot be told to count bytes, the waiting ones are read
@@ -136,6 +137,23 @@ void Terminal::WaitForKeyDown() {
   }
   // Kept too, so that every byte is handed back in the order it came.
   ReadReady();
+}
+
+// While the start question's late answer is still on its way, any new
+// byte may be it, so bytes are read: those waiting first (typed before, kept
+// for the hand-back), then each that comes.  Only a key among the new ones
+// ends the wait (false); true once the answer has come without one.
+bool Terminal::WaitOutLateAnswer() {
+  while (UnreadOrGone() > 0) ReadTakingAnswer();
+  const std::uint64_t keys_before = input_.KeysRead();
+  while (probe_outstanding_) {
+    port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
+    HandleSignals();
+    display_.Present();
+    ReadTakingAnswer();
+    if (input_.KeysRead() != keys_before) return false;
+  }
+  return true;
 }
 
 int Terminal::UnreadOrGone() {

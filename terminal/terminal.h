@@ -60,9 +60,12 @@ class Terminal {
   // (keys found meanwhile go to the sink), then blocks until bytes arrive at
   // the terminal after that (with no terminal: until standard input has a
   // byte ready or is at its end), without spinning or waking on a timer.
-  // Reads nothing more; only where poll cannot be told to wait for one byte
-  // more than are waiting (or more than 254 are), it reads them all into the
-  // program's keeping, the new ones too, to be handed back at the end.
+  // While a late answer is still on its way, any new byte may be it: the
+  // bytes are read then (keys kept), and only a key among the new ones ends
+  // the wait.  Otherwise it reads nothing more; only where poll cannot be
+  // told to wait for one byte more than are waiting (or more than 254 are),
+  // it reads them all into the program's keeping, the new ones too, to be
+  // handed back at the end.
   void WaitForKeyDown();
 
   // Discards all unread input that has arrived at the terminal and in the
@@ -94,6 +97,7 @@ class Terminal {
   void TakeProbeAnswer();
   void CloseProbeWindow();
   void FinishProbe();
+  bool WaitOutLateAnswer();
   bool LookRead();
   int UnreadOrGone();
   bool SleepUntilMoreThan(int waiting);

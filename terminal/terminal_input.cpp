@@ -50,6 +50,7 @@ TerminalInput::Outcome TerminalInput::ReadReady() {
 void TerminalInput::Dispatch() {
   for (const InputEvent& event : events_) {
     if (const auto* key = std::get_if<KeyEvent>(&event)) {
+      ++keys_read_;
       sink_.OnKey(*key);
     } else if (const auto* report = std::get_if<MouseReport>(&event)) {
       if (!draining_) sink_.OnMouse(*report);

@@ -65,6 +65,9 @@ class TerminalInput {
   void SetDraining(bool draining);
   bool CursorReportSeen() const { return cursor_report_.has_value(); }
 
+  // How many keys have gone to the sink so far.
+  std::uint64_t KeysRead() const { return keys_read_; }
+
  private:
   void Dispatch();
 
@@ -76,6 +79,7 @@ class TerminalInput {
   bool draining_ = false;
   bool emptied_ = false;
   std::optional<CursorReport> cursor_report_;
+  std::uint64_t keys_read_ = 0;
 };
 
 }  // namespace terminal

@@ -12,9 +12,11 @@
 
 namespace {
 
+using test_support::Escaped;
 using test_support::ProgramRun;
 
 const std::string kMouseFound = " Maus gefunden und initialisiert";
+const std::string kNoMouse = "Maus nicht gefunden";
 
 std::string RowText(int row) {
   const std::string text = ProgramRun::Row(row);
@@ -54,6 +56,36 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerAtTheStart,
                          ::testing::Values(AnswerCase{"Late", 300, 1, false},
                                            AnswerCase{"Twice", 10, 2, false},
                                            AnswerCase{"LateAndTwice", 450, 2, false},
+                                           AnswerCase{"LateFromAn8BitTerminal", 300, 1, true}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+// The answer repeated after it was taken is not looked for in WaitKeyPress,
+// which reads nothing once the answer has come; only late ones are.
+class LateAnswerAtTheStart : public AnswerAtTheStart {};
+
+// Without a mouse the wait for a key is WaitKeyPress: the answer is read
+// there and dropped, so it neither ends the wait nor reaches the shell.
+TEST_P(LateAnswerAtTheStart, DoesNotEndTheWaitWithoutAMouseNorReachTheShell) {
+  run.port.env["TERM"] = "dumb";
+  run.Run();
+  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
+  EXPECT_EQ(RowText(1), kNoMouse);
+
+  ProgramRun again;
+  again.port.env["TERM"] = "dumb";
+  again.port.answer_delay_ms = GetParam().delay_ms;
+  again.port.answer_copies = GetParam().copies;
+  again.port.eight_bit_terminal = GetParam().eight_bit;
+  again.port.Type("q", 1000);
+  again.Run();
+  ASSERT_EQ(again.outcome, ProgramRun::Outcome::kEnded);
+  EXPECT_EQ(Escaped(again.port.terminal_unread + again.port.handed_back), "q");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LateAnswerAtTheStart,
+                         ::testing::Values(AnswerCase{"Late", 300, 1, false},
                                            AnswerCase{"LateFromAn8BitTerminal", 300, 1, true}),
                          [](const ::testing::TestParamInfo<AnswerCase>& c) {
                            return std::string(c.param.name);
