@@ -69,7 +69,8 @@ class Terminal {
   void WaitForKeyDown();
 
   // Discards all unread input that has arrived at the terminal and in the
-  // decoder, without waiting.
+  // decoder, without waiting; an awaited answer among it (or under way) is
+  // still taken as the answer.
   void DiscardInput() { input_.Discard(); }
 
   void SetMouseReporting(bool on);

@@ -47,13 +47,14 @@ TerminalInput::Outcome TerminalInput::ReadReady() {
   return Outcome::kNew;
 }
 
-void TerminalInput::Dispatch() {
+void TerminalInput::Dispatch(bool discarding) {
   for (const InputEvent& event : events_) {
     if (const auto* key = std::get_if<KeyEvent>(&event)) {
+      if (discarding) continue;
       ++keys_read_;
       sink_.OnKey(*key);
     } else if (const auto* report = std::get_if<MouseReport>(&event)) {
-      if (!draining_) sink_.OnMouse(*report);
+      if (!draining_ && !discarding) sink_.OnMouse(*report);
     } else if (const auto* answer = std::get_if<CursorReport>(&event)) {
       if (!cursor_report_) cursor_report_ = *answer;
     }
@@ -62,13 +63,16 @@ void TerminalInput::Dispatch() {
 }
 
 void TerminalInput::Discard() {
+  // What a read cut short (by a failure report) left undelivered goes too.
+  events_.clear();
   if (!port_.HasTerminal()) return;
   for (;;) {
     const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
     if (result.status != ReadStatus::kData || result.count == 0) break;
+    decoder_.Feed(std::string_view(read_buffer_.data(), result.count), port_.NowMs(), events_);
+    Dispatch(true);
   }
-  decoder_ = InputDecoder{};
-  events_.clear();
+  decoder_.DropPending();
 }
 
 std::string TerminalInput::TakeUnreadBytes() {

@@ -44,7 +44,8 @@ class TerminalInput {
   const std::string& Pending() const { return decoder_.Pending(); }
 
   // Discards all unread input at the terminal and in the decoder, without
-  // waiting.
+  // waiting: keys and mouse reports are dropped, but an awaited answer to
+  // ESC [ 6 n among the bytes (or still under way) is taken as ever.
   void Discard();
   // Reads the bytes that have arrived at the terminal, undecoded, without
   // waiting (at most 64 KiB).
@@ -69,7 +70,7 @@ class TerminalInput {
   std::uint64_t KeysRead() const { return keys_read_; }
 
  private:
-  void Dispatch();
+  void Dispatch(bool discarding = false);
 
   Port& port_;
   InputSink& sink_;

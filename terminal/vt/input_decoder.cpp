@@ -25,6 +25,20 @@ void EmitKey(std::string text, std::string raw, std::vector<InputEvent>& out) {
   out.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{std::move(text), std::move(raw)});
 }
 
+// The parameters of ESC [ r ; c R as far as they have come: digits and at
+// most one ';'.
+bool MayBecomeCursorReport(std::string_view params) {
+  int separators = 0;
+  for (const char ch : params) {
+    if (ch == ';') {
+      ++separators;
+    } else if (ch < '0' || ch > '9') {
+      return false;
+    }
+  }
+  return separators <= 1;
+}
+
 }  // namespace
 
 void InputDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector<InputEvent>& out) {
@@ -252,6 +266,14 @@ void InputDecoder::Settle(std::vector<InputEvent>& out) {
 void InputDecoder::EmitPendingKey(std::string text, std::vector<InputEvent>& out) {
   EmitKey(std::move(text), pending_, out);
   Reset();
+}
+
+void InputDecoder::DropPending() {
+  const bool report_under_way = (expect_cursor_report_ || late_cursor_report_) &&
+                                state_ == State::kSequence && pending_.size() > 2 &&
+                                pending_[1] == '[' &&
+                                MayBecomeCursorReport(std::string_view(pending_).substr(2));
+  if (!report_under_way) Reset();
 }
 
 void InputDecoder::Reset() {

@@ -75,6 +75,10 @@ class InputDecoder {
   // dropped); the forms a key sends stay keys.
   void RecogniseLateCursorReport(bool recognise) { late_cursor_report_ = recognise; }
 
+  // Forgets an unfinished sequence, unless it may still become a cursor
+  // report that is awaited or recognised late (ESC [, digits and ';').
+  void DropPending();
+
   // The bytes of an unfinished sequence, if any.
   const std::string& Pending() const { return pending_; }
 

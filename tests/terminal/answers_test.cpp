@@ -5,14 +5,18 @@
 
 #include <string>
 
+#include "console/failure.h"
 #include "console/keyboard.h"
+#include "terminal/terminal.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/program_run.h"
+#include "tests/support/recording_sink.h"
 
 namespace {
 
 using test_support::Escaped;
+using test_support::MemoryPort;
 using test_support::ProgramRun;
 
 const std::string kMouseFound = " Maus gefunden und initialisiert";
@@ -90,5 +94,37 @@ INSTANTIATE_TEST_SUITE_P(Answers, LateAnswerAtTheStart,
                          [](const ::testing::TestParamInfo<AnswerCase>& c) {
                            return std::string(c.param.name);
                          });
+
+// A console failure at the start discards the input, but not the question:
+// the terminal's answer, split around the discard, does not dismiss the
+// report.
+TEST(ConsoleFailureAtTheStart, WaitsForARealKeyNotTheTerminalsAnswer) {
+  ProgramRun run;
+  run.Connect();
+  run.port.terminal_unread = "\x1b[2;";  // the answer's head has come
+  run.port.Type("2R", 10);
+  run.Call([] { console::ConsoleFailure("Unzulaessiger Funktionsaufruf in Locate(26, 1)"); });
+  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
+  EXPECT_EQ(RowText(3), "Weiter mit beliebiger Taste");
+}
+
+// The answer's own form while it is awaited: discarding input keeps the
+// question open, so ESC [ 1 ; 2 R then is the answer, not Shift+F3.
+TEST(DiscardInput, KeepsTheAwaitedAnswer) {
+  MemoryPort port;
+  test_support::RecordingSink input;
+  terminal::Terminal terminal{port, input};
+  terminal::CellGrid grid{};
+  std::uint64_t version = 0;
+  terminal.ShowScreen(&grid, &version);
+  terminal.Start();
+  terminal.DiscardInput();
+  port.Type("\x1b[1;2R", 10);
+  try {
+    for (;;) terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
+  } catch (const test_support::ScriptExhausted&) {
+  }
+  EXPECT_TRUE(input.keys.empty()) << Escaped(input.keys.empty() ? "" : input.keys[0].raw);
+}
 
 }  // namespace
