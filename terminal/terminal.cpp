@@ -15,7 +15,8 @@ void Terminal::Start() {
     port_.EnterRawMode();
     display_.SendMovingCursor(kEncodingProbe);
     input_.AwaitCursorReport();
-    probe_deadline_ = port_.NowMs() + kEncodingProbeMs;
+    probe_asked_ms_ = port_.NowMs();
+    probe_deadline_ = probe_asked_ms_ + kEncodingProbeMs;
     probe_outstanding_ = true;
   }
   display_.Send(kCursorHidden);
@@ -47,10 +48,11 @@ bool Terminal::ReadTakingAnswer() {
 }
 
 // The answer has come: within the window its column sets the encoding (a
-// change repaints).
+// change repaints); in any case it gives the link's round trip.
 void Terminal::TakeProbeAnswer() {
   const CursorReport answer = *input_.CursorReportAnswer();
   if (probe_deadline_) display_.SetEncoding(EncodingFromProbeColumn(answer.column));
+  round_trip_ms_ = input_.CursorReportMs() - probe_asked_ms_;
   probe_deadline_.reset();
   probe_outstanding_ = false;
   input_.StopAwaitingCursorReport();

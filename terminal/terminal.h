@@ -81,8 +81,10 @@ class Terminal {
   // The way out, in two steps.  First: presents the screen, reads the
   // probe's answer if it is still awaited, switches mouse
   // reporting off and drains the reports still on their way until the
-  // terminal answers ESC [ 6 n or 200 ms pass (keys found there go to the
-  // sink).
+  // terminal answers ESC [ 6 n or three round trips of the start question
+  // pass, at least 200 ms, at most 2 s (keys found there go to the sink).
+  // A terminal that did not answer at the start is not asked: what has come
+  // is read, and that is all.
   void StopMouseReporting();
   // Then: places the cursor on (row, column) (column 81 shows as 80), shows
   // it, resets the colours, hands back `unread_keys` and what the decoder
@@ -117,9 +119,11 @@ class Terminal {
   std::string emergency_restore_;
   // The encoding probe: while its answer decides the encoding, when that
   // window closes; whether the answer is still to come (also after the
-  // window).
+  // window); when it was asked; the round trip its answer measured.
   std::optional<std::int64_t> probe_deadline_;
   bool probe_outstanding_ = false;
+  std::int64_t probe_asked_ms_ = 0;
+  std::optional<std::int64_t> round_trip_ms_;
 };
 
 }  // namespace terminal

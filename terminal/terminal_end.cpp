@@ -9,8 +9,11 @@
 namespace terminal {
 namespace {
 
-// How long the end waits for the answer to ESC [ 6 n.
-constexpr std::int64_t kDrainMs = 200;
+// How long the end waits for the answer to ESC [ 6 n: three round trips of
+// the start question, within these bounds.
+constexpr std::int64_t kDrainRoundTrips = 3;
+constexpr std::int64_t kShortestDrainMs = 200;
+constexpr std::int64_t kLongestDrainMs = 2000;
 // A signal handler leaves the cursor at the start of the bottom row.
 constexpr CursorPlace kEmergencyCursor{kRows, 1};
 
@@ -30,10 +33,21 @@ void Terminal::StopMouseReporting() {
   mouse_reporting_ = false;
   display_.Send(kMouseReportingOff);
   if (!port_.HasTerminal()) return;
+  // A terminal that did not answer at the start is not asked: what has come
+  // is read, and that is all.
+  if (!round_trip_ms_) {
+    display_.Present();
+    input_.SetDraining(true);
+    ReadReady();
+    input_.SetDraining(false);
+    return;
+  }
   display_.Send(kAskCursorPosition);
   display_.Present();
   input_.SetDraining(true);
-  const std::int64_t give_up = port_.NowMs() + kDrainMs;
+  const std::int64_t drain_ms =
+      std::clamp(kDrainRoundTrips * *round_trip_ms_, kShortestDrainMs, kLongestDrainMs);
+  const std::int64_t give_up = port_.NowMs() + drain_ms;
   while (!input_.CursorReportSeen()) {
     ReadReady();
     const std::int64_t now = port_.NowMs();

@@ -56,7 +56,10 @@ void TerminalInput::Dispatch(bool discarding) {
     } else if (const auto* report = std::get_if<MouseReport>(&event)) {
       if (!draining_ && !discarding) sink_.OnMouse(*report);
     } else if (const auto* answer = std::get_if<CursorReport>(&event)) {
-      if (!cursor_report_) cursor_report_ = *answer;
+      if (!cursor_report_) {
+        cursor_report_ = *answer;
+        cursor_report_ms_ = port_.NowMs();
+      }
     }
   }
   events_.clear();

@@ -53,13 +53,15 @@ class TerminalInput {
 
   // Awaited (AwaitCursorReport, which forgets the answer kept before): every
   // valid ESC [ r ; c R is the answer to ESC [ 6 n, not a key; the first one
-  // is kept.  Late (RecogniseLateCursorReport): no longer awaited, but
-  // still recognised in the forms no key sends (the forms a key sends are
-  // keys again).  Stopped (StopAwaitingCursorReport): no form is an answer.
+  // is kept, with when it was read.  Late (RecogniseLateCursorReport): no
+  // longer awaited, but still recognised in the forms no key sends (the
+  // forms a key sends are keys again).  Stopped (StopAwaitingCursorReport):
+  // no form is an answer.
   void AwaitCursorReport();
   void RecogniseLateCursorReport();
   void StopAwaitingCursorReport();
   const std::optional<CursorReport>& CursorReportAnswer() const { return cursor_report_; }
+  std::int64_t CursorReportMs() const { return cursor_report_ms_; }
 
   // While draining, mouse reports are dropped and the answer to ESC [ 6 n is
   // awaited; keys still go to the sink.
@@ -80,6 +82,7 @@ class TerminalInput {
   bool draining_ = false;
   bool emptied_ = false;
   std::optional<CursorReport> cursor_report_;
+  std::int64_t cursor_report_ms_ = 0;
   std::uint64_t keys_read_ = 0;
 };
 

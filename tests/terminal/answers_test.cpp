@@ -1,6 +1,8 @@
-// The terminal's answers to the program's own questions never act as keys,
-// however late or often they come.  The in-memory terminal here answers
-// ESC [ 6 n itself, with the place its cursor has.
+// The terminal's answers to the program's own questions (the encoding
+// question at the start, the end's drain) never act as keys, however late or
+// often they come, and the end's drain follows the round trip the start
+// measured.  The in-memory terminal here answers ESC [ 6 n itself, with the
+// place its cursor has.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,11 +12,13 @@
 #include "terminal/terminal.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
+#include "tests/support/mouse_reports.h"
 #include "tests/support/program_run.h"
 #include "tests/support/recording_sink.h"
 
 namespace {
 
+using test_support::Button;
 using test_support::Escaped;
 using test_support::MemoryPort;
 using test_support::ProgramRun;
@@ -125,6 +129,69 @@ TEST(DiscardInput, KeepsTheAwaitedAnswer) {
   } catch (const test_support::ScriptExhausted&) {
   }
   EXPECT_TRUE(input.keys.empty()) << Escaped(input.keys.empty() ? "" : input.keys[0].raw);
+}
+
+// A terminal on its own, its encoding question answered `round_trip_ms`
+// after it was asked (none: never), then mouse reporting on.
+struct DrainRun {
+  explicit DrainRun(std::optional<std::int64_t> round_trip_ms) {
+    port.answer_delay_ms = round_trip_ms;
+    terminal.ShowScreen(&grid, &version);
+    terminal.Start();
+    // A key once the answer has come (or the window is long over).
+    port.Type("x", round_trip_ms.value_or(300) + 10);
+    terminal.WaitForKeyDown();
+    terminal.SetMouseReporting(true);
+    terminal.Look(terminal::Terminal::LookFor::kMouse, [] { return true; });
+  }
+  // The drain, and how long it took.
+  std::int64_t DrainMs() {
+    const std::int64_t began = port.now_ms;
+    terminal.StopMouseReporting();
+    return port.now_ms - began;
+  }
+  MemoryPort port;
+  test_support::RecordingSink input;
+  terminal::Terminal terminal{port, input};
+  terminal::CellGrid grid{};
+  std::uint64_t version = 0;
+};
+
+// Three round trips, at least 200 ms, at most 2 s, when the drain's answer
+// never comes.
+TEST(Drain, GivesUpAfterThreeRoundTripsOfTheStartQuestion) {
+  struct Case {
+    std::int64_t round_trip_ms;
+    std::int64_t bound_ms;
+  };
+  for (const Case test : {Case{10, 200}, Case{100, 300}, Case{400, 1200}, Case{1000, 2000}}) {
+    SCOPED_TRACE("round trip " + std::to_string(test.round_trip_ms));
+    DrainRun run(test.round_trip_ms);
+    run.port.answer_delay_ms.reset();  // the drain's answer is lost
+    run.port.Type("", 10000);
+    EXPECT_EQ(run.DrainMs(), test.bound_ms);
+  }
+}
+
+// Over a slow link the reports on their way and the drain's answer come
+// after 200 ms: all are read, none is left for the shell.
+TEST(Drain, WaitsForTheAnswerOverASlowLink) {
+  DrainRun run(300);
+  run.port.Type(test_support::SgrMotion(Button::kNone, 5, 5), 250);
+  run.DrainMs();
+  EXPECT_TRUE(run.input.reports.empty());
+  EXPECT_EQ(Escaped(run.port.terminal_unread), "");
+  EXPECT_TRUE(run.port.script.empty()) << "the answer was awaited";
+}
+
+// A terminal that did not answer at the start is not asked at the end.
+TEST(Drain, DoesNotAskATerminalThatDidNotAnswerAtTheStart) {
+  DrainRun run(std::nullopt);
+  const std::size_t before = run.port.written.size();
+  run.DrainMs();
+  const std::string drain = run.port.written.substr(before);
+  EXPECT_NE(drain.find(terminal::kMouseReportingOff), std::string::npos);
+  EXPECT_EQ(drain.find("\x1b[6n"), std::string::npos) << Escaped(drain);
 }
 
 }  // namespace
