@@ -88,7 +88,9 @@ class Terminal {
   void StopMouseReporting();
   // Then: places the cursor on (row, column) (column 81 shows as 80), shows
   // it, resets the colours, hands back `unread_keys` and what the decoder
-  // still holds, restores the terminal settings and exits with `status`.
+  // still holds (where the system refuses, nothing more is read: the bytes
+  // never read stay for the shell), restores the terminal settings and
+  // exits with `status`.
   [[noreturn]] void Finish(int row, int column, std::string_view unread_keys, int status);
 
   // How many times Look has waited in poll (for tests and benchmarks).
@@ -101,6 +103,7 @@ class Terminal {
   void CloseProbeWindow();
   void FinishProbe();
   bool WaitOutLateAnswer();
+  void HandBackKeys(const std::string& keys);
   bool LookRead();
   int UnreadOrGone();
   bool SleepUntilMoreThan(int waiting);

@@ -65,15 +65,26 @@ void Terminal::Finish(int row, int column, std::string_view unread_keys, int sta
   if (port_.HasTerminal()) {
     std::string keys(unread_keys);
     keys += input_.Pending();
-    // Bytes never read go back behind them, so the shell gets every key in
-    // the order it was typed (a handed-back byte lands behind unread ones).
-    if (!keys.empty()) keys += input_.TakeUnreadBytes();
     // Handed back while the terminal is still raw, so nothing echoes them.
-    if (!keys.empty()) port_.HandBack(keys);
+    if (!keys.empty()) HandBackKeys(keys);
     port_.RestoreMode();
   }
   port_.Exit(status);
   std::abort();  // Exit does not return
+}
+
+// A handed-back byte lands behind the bytes never read, so those are read
+// and go back behind the kept keys: the shell gets every key in the order
+// it was typed.  Whether the system takes keys back is found out with the
+// first byte, before anything more is read: where it refuses, the kept keys
+// are lost and the bytes never read stay where they are, for the shell.
+void Terminal::HandBackKeys(const std::string& keys) {
+  const int never_read = port_.UnreadTerminalBytes();
+  if (!port_.HandBack(std::string_view(keys).substr(0, 1))) return;
+  std::string rest = keys.substr(1);
+  // The first byte now stands behind them; they are read up to it.
+  if (never_read > 0) rest += input_.TakeUnreadBytes(static_cast<std::size_t>(never_read));
+  port_.HandBack(rest);
 }
 
 // Reading the terminal failed or found its end: whatever of the restore a

@@ -1,5 +1,6 @@
 #include "terminal/terminal_input.h"
 
+#include <algorithm>
 #include <string_view>
 #include <variant>
 
@@ -78,10 +79,12 @@ void TerminalInput::Discard() {
   decoder_.DropPending();
 }
 
-std::string TerminalInput::TakeUnreadBytes() {
+std::string TerminalInput::TakeUnreadBytes(std::size_t most) {
   std::string bytes;
-  while (port_.HasTerminal() && bytes.size() < kReadPerLook) {
-    const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
+  most = std::min(most, kReadPerLook);
+  while (port_.HasTerminal() && bytes.size() < most) {
+    const std::size_t room = std::min(read_buffer_.size(), most - bytes.size());
+    const ReadResult result = port_.ReadTerminal(read_buffer_.data(), room);
     if (result.status != ReadStatus::kData || result.count == 0) break;
     bytes.append(read_buffer_.data(), result.count);
   }

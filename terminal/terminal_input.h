@@ -47,9 +47,9 @@ class TerminalInput {
   // waiting: keys and mouse reports are dropped, but an awaited answer to
   // ESC [ 6 n among the bytes (or still under way) is taken as ever.
   void Discard();
-  // Reads the bytes that have arrived at the terminal, undecoded, without
-  // waiting (at most 64 KiB).
-  std::string TakeUnreadBytes();
+  // Reads up to `most` bytes that have arrived at the terminal, undecoded,
+  // without waiting (at most 64 KiB).
+  std::string TakeUnreadBytes(std::size_t most);
 
   // Awaited (AwaitCursorReport, which forgets the answer kept before): every
   // valid ESC [ r ; c R is the answer to ESC [ 6 n, not a key; the first one

@@ -64,6 +64,7 @@ void MemoryPort::Write(std::string_view bytes) {
 }
 
 bool MemoryPort::HandBack(std::string_view bytes) {
+  if (hand_back_refused) return false;
   handed_back += bytes;
   return true;
 }

@@ -50,6 +50,9 @@ class MemoryPort final : public terminal::Port {
   bool terminal_gone = false;
   // Whether Wait can be told to wake only at a number of waiting bytes.
   bool wake_bytes_supported = true;
+  // Whether the system refuses to take keys back (HandBack), as a kernel
+  // with dev.tty.legacy_tiocsti=0 does.
+  bool hand_back_refused = false;
   // A terminal that answers ESC [ 6 n: each request gets the cursor's place
   // as ESC [ r ; c R, `answer_delay_ms` of waiting after it was written
   // (none: it never answers), and `answer_copies` - 1 times more, each as

@@ -319,6 +319,24 @@ TEST(TheEnd, DoesNotWaitForATerminalThatNeverAnswered) {
   EXPECT_LT(run.port.now_ms - 2000, 200);
 }
 
+// Whether the system takes keys back is found out with the first kept key,
+// before anything more is read: where it refuses, the bytes never read stay
+// in the terminal for the shell.
+TEST_F(BareTerminal, TheEndReadsNothingMoreWhereKeysCannotBeHandedBack) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "taken back");
+    port.hand_back_refused = refused;
+    port.handed_back.clear();
+    port.terminal_unread = "cd";  // never read
+    try {
+      terminal.Finish(1, 1, "ab", 0);
+    } catch (const test_support::ProgramEnded&) {
+    }
+    EXPECT_EQ(port.handed_back + port.terminal_unread, refused ? "cd" : "abcd");
+    EXPECT_FALSE(port.raw);
+  }
+}
+
 TEST(Keyboard, KeysBeyondTheQueuesRoomAreDropped) {
   ProgramRun run;
   test_support::ConfirmMouse(run.port);
