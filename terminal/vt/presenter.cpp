@@ -159,7 +159,7 @@ class FramePainter {
 
 Cell FramePainter::CellAt(int index) const {
   const Cell cell = frame_[static_cast<std::size_t>(index)];
-  return index == pointer_ ? PointerCell(cell) : cell;
+  return index == pointer_ ? WithPointerDrawn(cell) : cell;
 }
 
 bool FramePainter::SameBytes(int first, int end) const {
@@ -268,7 +268,7 @@ ColorMode ColorModeFromColorterm(const char* colorterm) {
   return value == "truecolor" || value == "24bit" ? ColorMode::kTrueColor : ColorMode::kIndexed16;
 }
 
-Cell PointerCell(Cell cell) {
+Cell WithPointerDrawn(Cell cell) {
   cell.fg = static_cast<std::uint8_t>((cell.fg & 7) ^ 7);
   cell.bg = static_cast<std::uint8_t>((cell.bg & 7) ^ 7);
   return cell;

@@ -17,9 +17,9 @@ enum class ColorMode { kIndexed16, kTrueColor };
 // kTrueColor when COLORTERM (may be null) is "truecolor" or "24bit".
 ColorMode ColorModeFromColorterm(const char* colorterm);
 
-// The PC text-mode pointer over `cell`: same character, attribute
-// (attribute AND 77h) XOR 77h.
-Cell PointerCell(Cell cell);
+// `cell` as shown with the PC text-mode pointer over it: same character,
+// attribute (attribute AND 77h) XOR 77h.
+Cell WithPointerDrawn(Cell cell);
 
 // The colour attributes the terminal has in force, as SGR last set them.
 struct SgrState {

@@ -38,7 +38,7 @@ using test_support::VtCell;
 CellGrid WithPointer(CellGrid frame, std::optional<int> pointer) {
   if (pointer && *pointer >= 0 && *pointer < kCellCount) {
     auto& cell = frame[static_cast<std::size_t>(*pointer)];
-    cell = terminal::PointerCell(cell);
+    cell = terminal::WithPointerDrawn(cell);
   }
   return frame;
 }
@@ -357,7 +357,7 @@ TEST(ColorModeFromColorterm, OnlyTruecolorAnd24bitGiveTrueColour) {
   }
 }
 
-TEST(PointerCell, KeepsTheCharacterAndInvertsTheLowColourBits) {
+TEST(WithPointerDrawn, KeepsTheCharacterAndInvertsTheLowColourBits) {
   struct Case {
     Cell cell;
     Cell pointer;
@@ -373,7 +373,7 @@ TEST(PointerCell, KeepsTheCharacterAndInvertsTheLowColourBits) {
   // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    EXPECT_EQ(terminal::PointerCell(test.cell), test.pointer);
+    EXPECT_EQ(terminal::WithPointerDrawn(test.cell), test.pointer);
   }
 }
 
