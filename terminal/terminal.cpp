@@ -5,9 +5,7 @@
 namespace terminal {
 
 Terminal::Terminal(Port& port, InputSink& sink)
-    : port_(port), input_(port, sink), display_(port), redirected_(port) {
-  display_.OnEndPictureChange([this] { UpdateEmergencyRestore(); });
-}
+    : port_(port), input_(port, sink), display_(port), redirected_(port) {}
 
 void Terminal::Start() {
   display_.SetEncoding(EncodingFromCodeset(port_.LocaleCodeset()));
@@ -29,6 +27,13 @@ void Terminal::SetMouseReporting(bool on) {
   mouse_reporting_ = on;
   display_.Send(on ? kMouseReportingOn : kMouseReportingOff);
   UpdateEmergencyRestore();
+}
+
+// Presents the screen; the signal handlers' restore follows what it left
+// shown.
+void Terminal::Present() {
+  display_.Present();
+  if (display_.TakeEndPictureChange()) UpdateEmergencyRestore();
 }
 
 // Reads what is ready; the terminal going away ends the program here.
@@ -101,7 +106,7 @@ void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
     return;
   }
   const bool read_new = LookRead();
-  display_.Present();
+  Present();
   idle_.AfterLook(!read_new && nothing_new());
 }
 
@@ -116,13 +121,13 @@ bool Terminal::LookRead() {
 }
 
 void Terminal::WaitForKeyDown() {
-  display_.Present();
+  Present();
   FinishProbe();
   if (!port_.HasTerminal()) {
     while (!redirected_.Ready()) {
       port_.Wait(false, true, -1);
       HandleSignals();
-      display_.Present();
+      Present();
     }
     return;
   }
@@ -135,7 +140,7 @@ void Terminal::WaitForKeyDown() {
   while (UnreadOrGone() == 0) {
     port_.Wait(true, false, -1);
     HandleSignals();
-    display_.Present();
+    Present();
   }
   // Kept too, so that every byte is handed back in the order it came.
   ReadReady();
@@ -151,7 +156,7 @@ bool Terminal::WaitOutLateAnswer() {
   while (probe_outstanding_) {
     port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
     HandleSignals();
-    display_.Present();
+    Present();
     ReadTakingAnswer();
     if (input_.KeysRead() != keys_before) return false;
   }
@@ -175,7 +180,7 @@ bool Terminal::SleepUntilMoreThan(int waiting) {
     if (!port_.SetWakeBytes(waiting + 1)) return false;
     port_.Wait(true, false, -1);
     HandleSignals();
-    display_.Present();
+    Present();
   }
   port_.SetWakeBytes(1);
   return true;

@@ -97,6 +97,7 @@ class Terminal {
   std::uint64_t IdleWaits() const { return idle_.Waits(); }
 
  private:
+  void Present();
   bool ReadReady();
   bool ReadTakingAnswer();
   void TakeProbeAnswer();

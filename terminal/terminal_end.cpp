@@ -27,7 +27,7 @@ void Terminal::UpdateEmergencyRestore() {
 }
 
 void Terminal::StopMouseReporting() {
-  display_.Present();
+  Present();
   FinishProbe();
   if (!mouse_reporting_) return;
   mouse_reporting_ = false;
@@ -36,14 +36,14 @@ void Terminal::StopMouseReporting() {
   // A terminal that did not answer at the start is not asked: what has come
   // is read, and that is all.
   if (!round_trip_ms_) {
-    display_.Present();
+    Present();
     input_.SetDraining(true);
     ReadReady();
     input_.SetDraining(false);
     return;
   }
   display_.Send(kAskCursorPosition);
-  display_.Present();
+  Present();
   input_.SetDraining(true);
   const std::int64_t drain_ms =
       std::clamp(kDrainRoundTrips * *round_trip_ms_, kShortestDrainMs, kLongestDrainMs);
@@ -58,10 +58,10 @@ void Terminal::StopMouseReporting() {
 }
 
 void Terminal::Finish(int row, int column, std::string_view unread_keys, int status) {
-  display_.Present();
+  Present();
   display_.SendRestore(mouse_reporting_, CursorPlace{row, std::min(column, kColumns)});
   mouse_reporting_ = false;
-  display_.Present();
+  Present();
   if (port_.HasTerminal()) {
     std::string keys(unread_keys);
     keys += input_.Pending();
