@@ -42,14 +42,7 @@ bool MayBecomeCursorReport(std::string_view params) {
 }  // namespace
 
 void InputDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector<InputEvent>& out) {
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (state_ == State::kGround) {
-      FeedGround(byte, out);
-    } else {
-      FeedPending(byte, out);
-    }
-  }
+  for (const char ch : bytes) FeedByte(static_cast<unsigned char>(ch), out);
   if (state_ != State::kGround) last_byte_ms_ = now_ms;
 }
 
@@ -68,6 +61,20 @@ bool InputDecoder::SettlesByTime() const {
   return state_ == State::kEsc || (state_ == State::kSequence && pending_.size() == 2);
 }
 
+// One byte, by what is pending before it.
+void InputDecoder::FeedByte(unsigned char byte, std::vector<InputEvent>& out) {
+  switch (state_) {
+    case State::kGround: FeedGround(byte, out); break;
+    case State::kEsc: FeedAfterEsc(byte, out); break;
+    case State::kSequence: FeedSequence(byte, out); break;
+    case State::kBracket: FeedBracket(byte, out); break;
+    case State::kOldMouse: FeedOldMouse(byte, out); break;
+    case State::kUtf8: FeedUtf8(byte, out); break;
+    case State::kSkipping: FeedSkipping(byte, out); break;
+  }
+}
+
+// Pending: nothing.
 void InputDecoder::FeedGround(unsigned char byte, std::vector<InputEvent>& out) {
   if (byte == kEsc) {
     pending_.assign(1, static_cast<char>(kEsc));
@@ -77,18 +84,6 @@ void InputDecoder::FeedGround(unsigned char byte, std::vector<InputEvent>& out) 
   } else {
     pending_.clear();
     StartUtf8(byte, out);
-  }
-}
-
-void InputDecoder::FeedPending(unsigned char byte, std::vector<InputEvent>& out) {
-  switch (state_) {
-    case State::kEsc: FeedAfterEsc(byte, out); break;
-    case State::kSequence: FeedSequence(byte, out); break;
-    case State::kBracket: FeedBracket(byte, out); break;
-    case State::kOldMouse: FeedOldMouse(byte, out); break;
-    case State::kUtf8: FeedUtf8(byte, out); break;
-    case State::kSkipping: FeedSkipping(byte, out); break;
-    case State::kGround: FeedGround(byte, out); break;
   }
 }
 

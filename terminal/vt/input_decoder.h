@@ -94,8 +94,8 @@ class InputDecoder {
     kSkipping,  // an over-long ESC [ / ESC O being skipped to its final byte
   };
 
+  void FeedByte(unsigned char byte, std::vector<InputEvent>& out);
   void FeedGround(unsigned char byte, std::vector<InputEvent>& out);
-  void FeedPending(unsigned char byte, std::vector<InputEvent>& out);
   void FeedAfterEsc(unsigned char byte, std::vector<InputEvent>& out);
   void FeedSequence(unsigned char byte, std::vector<InputEvent>& out);
   void FeedBracket(unsigned char byte, std::vector<InputEvent>& out);
