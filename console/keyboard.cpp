@@ -47,7 +47,6 @@ std::string PollRedirectedInput() {
 }  // namespace
 
 void QueueKey(const terminal::KeyEvent& key) {
-  if (key.text.empty()) return;
   Keyboard& keyboard = TheKeyboard();
   if (keyboard.queue.size() >= kKeyQueueRoom) return;
   keyboard.queue.push_back(key);

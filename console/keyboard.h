@@ -20,8 +20,10 @@ inline constexpr std::size_t kKeyQueueRoom = 256;
 // terminal presents, and the keyboard reads it.  Empties the queue.
 void AttachTerminal(terminal::Terminal& terminal);
 
-// A keystroke from the terminal joins the queue; one with no key text (a
-// combination that gives nothing) is dropped, and so is one beyond the room.
+// A keystroke from the terminal joins the queue, also one with no key text
+// (a combination that gives nothing, a character with no code page 437
+// byte): it is the user's, handed back at the end in its place.  One beyond
+// the room is dropped.
 void QueueKey(const terminal::KeyEvent& key);
 
 // Takes the oldest keystroke: "" when none is waiting (or for a combination

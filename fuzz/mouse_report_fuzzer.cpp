@@ -18,7 +18,7 @@ void Check(bool holds) {
 
 void CheckState(const mouse::TerminalDriverState& state) {
   Check(state.x >= 0 && state.x <= 639 && state.y >= 0 && state.y <= 199);
-  if (const auto cell = mouse::PointerCell(state)) Check(*cell >= 0 && *cell < 80 * 25);
+  if (const auto cell = mouse::PointerCellIndex(state)) Check(*cell >= 0 && *cell < 80 * 25);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ void ResetFound(TerminalDriverState& state) {
 }
 
 void UpdatePointer() {
-  if (attached_terminal != nullptr) attached_terminal->SetPointer(PointerCell(terminal_driver));
+  if (attached_terminal == nullptr) return;
+  attached_terminal->SetPointer(PointerCellIndex(terminal_driver));
 }
 
 bool CanReportMouse() {
@@ -117,7 +118,7 @@ void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& r
   state.y = 8 * (report.row - 1);
 }
 
-std::optional<int> PointerCell(const TerminalDriverState& state) {
+std::optional<int> PointerCellIndex(const TerminalDriverState& state) {
   if (!state.reporting || state.show_counter != 0) return std::nullopt;
   return terminal::CellIndex(state.y / 8 + 1, state.x / 8 + 1);
 }

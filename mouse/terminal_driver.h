@@ -44,9 +44,9 @@ bool TerminalCanReportMouse(bool has_terminal, const char* term);
 // reporting is off (function 0 found no mouse, or has not run).
 void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& report);
 
-// The cell the pointer is drawn over: the one holding (x, y), while reporting
-// is on and the show counter is 0; none otherwise.
-std::optional<int> PointerCell(const TerminalDriverState& state);
+// The index of the cell the pointer is drawn over: the one holding (x, y),
+// while reporting is on and the show counter is 0; none otherwise.
+std::optional<int> PointerCellIndex(const TerminalDriverState& state);
 
 // Functions 0 to 4 answered on `state` alone (pure): everything the driver
 // entry does except looking for input and telling the terminal.  `can_report`

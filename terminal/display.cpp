@@ -133,7 +133,7 @@ void Display::UpdateEndPicture() {
     AppendColorChange(unknown_colours, own, color_mode_, pointer_cell_bytes_);
     pointer_cell_bytes_ += GlyphBytes(own.ch, presenter_.encoding);
   }
-  if (end_picture_changed_) end_picture_changed_();
+  end_picture_changed_ = true;
 }
 
 }  // namespace terminal

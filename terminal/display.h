@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,10 +58,8 @@ class Display {
   // the pointer's cell in its own colours, or the notice.  Valid until the
   // next present.
   EndPicture ShownEndPicture() const { return {pointer_cell_bytes_, notice_shown_}; }
-  // `changed` is called after a present whenever ShownEndPicture changed.
-  void OnEndPictureChange(std::function<void()> changed) {
-    end_picture_changed_ = std::move(changed);
-  }
+  // Whether ShownEndPicture changed since this was last asked.
+  bool TakeEndPictureChange() { return std::exchange(end_picture_changed_, false); }
 
  private:
   void UpdateEndPicture();
@@ -86,7 +83,7 @@ class Display {
   bool notice_shown_ = false;
   Encoding end_picture_encoding_ = Encoding::kUtf8;  // the glyph in pointer_cell_bytes_
   std::string pointer_cell_bytes_;
-  std::function<void()> end_picture_changed_;
+  bool end_picture_changed_ = false;
 };
 
 }  // namespace terminal

@@ -5,17 +5,17 @@
 namespace terminal {
 
 Terminal::Terminal(Port& port, InputSink& sink)
-    : port_(port), input_(port, sink), display_(port), redirected_(port) {
-  display_.OnEndPictureChange([this] { UpdateSignalRestore(); });
-}
+    : port_(port), input_(port, sink), display_(port), redirected_(port) {}
 
 void Terminal::Start() {
   display_.SetEncoding(EncodingFromCodeset(port_.LocaleCodeset()));
   if (port_.HasTerminal()) {
     port_.EnterRawMode();
     display_.SendMovingCursor(kEncodingProbe);
-    input_.AwaitCursorReport(true);
-    probe_deadline_ = port_.NowMs() + kEncodingProbeMs;
+    input_.AwaitCursorReport();
+    probe_asked_ms_ = port_.NowMs();
+    probe_deadline_ = probe_asked_ms_ + kEncodingProbeMs;
+    probe_outstanding_ = true;
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();
@@ -29,29 +29,45 @@ void Terminal::SetMouseReporting(bool on) {
   UpdateSignalRestore();
 }
 
+// Presents the screen; the signal handlers' restore follows what it left
+// shown.
+void Terminal::Present() {
+  display_.Present();
+  if (display_.TakeEndPictureChange()) UpdateSignalRestore();
+}
+
 // Reads what is ready; the terminal going away ends the program here.
 bool Terminal::ReadReady() {
-  // Past the deadline the probe's answer is no longer awaited, so what is
-  // read from now on is taken as it comes.
-  if (probe_deadline_ && port_.NowMs() >= *probe_deadline_) SettleProbe();
+  // Past the deadline the probe's answer no longer decides the encoding, so
+  // what is read from now on is taken as it comes (the answer still
+  // recognised in the forms no key sends).
+  if (probe_deadline_ && port_.NowMs() >= *probe_deadline_) CloseProbeWindow();
   return ReadTakingAnswer();
 }
 
 bool Terminal::ReadTakingAnswer() {
   const TerminalInput::Outcome outcome = input_.ReadReady();
   if (outcome == TerminalInput::Outcome::kGone) TerminalGone();
-  if (probe_deadline_ && input_.CursorReportAnswer()) SettleProbe();
+  if (probe_outstanding_ && input_.CursorReportAnswer()) TakeProbeAnswer();
   return outcome == TerminalInput::Outcome::kNew;
 }
 
-// Ends the probe: its answer, if one came, sets the encoding (a change
-// repaints); without one the locale's stays.
-void Terminal::SettleProbe() {
-  if (const auto& answer = input_.CursorReportAnswer()) {
-    display_.SetEncoding(EncodingFromProbeColumn(answer->column));
-  }
-  input_.AwaitCursorReport(false);
+// The answer has come: within the window its column sets the encoding (a
+// change repaints); in any case it gives the link's round trip.
+void Terminal::TakeProbeAnswer() {
+  const CursorReport answer = *input_.CursorReportAnswer();
+  if (probe_deadline_) display_.SetEncoding(EncodingFromProbeColumn(answer.column));
+  round_trip_ms_ = input_.CursorReportMs() - probe_asked_ms_;
   probe_deadline_.reset();
+  probe_outstanding_ = false;
+  input_.StopAwaitingCursorReport();
+}
+
+// The window is over without an answer: the locale's encoding stays, and
+// an answer still to come is recognised, never taken for a key.
+void Terminal::CloseProbeWindow() {
+  probe_deadline_.reset();
+  input_.RecogniseLateCursorReport();
 }
 
 // Waits for the probe's answer until it comes or its time is over; once
@@ -61,7 +77,7 @@ void Terminal::FinishProbe() {
   while (probe_deadline_) {
     const std::int64_t left = *probe_deadline_ - port_.NowMs();
     if (left <= 0) {
-      SettleProbe();
+      CloseProbeWindow();
       return;
     }
     ReadTakingAnswer();
@@ -93,7 +109,7 @@ void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
     return;
   }
   const bool read_new = LookRead();
-  display_.Present();
+  Present();
   idle_.AfterLook(!read_new && nothing_new());
 }
 
@@ -108,16 +124,17 @@ bool Terminal::LookRead() {
 }
 
 void Terminal::WaitForKeyDown() {
-  display_.Present();
+  Present();
   FinishProbe();
   if (!port_.HasTerminal()) {
     while (!redirected_.Ready()) {
       port_.Wait(false, true, -1);
       HandleSignals();
-      display_.Present();
+      Present();
     }
     return;
   }
+  if (probe_outstanding_ && !WaitOutLateAnswer()) return;
   const int waiting = UnreadOrGone();
   if (waiting < Port::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
   // Where poll cannot be told to count bytes, the waiting ones are read
@@ -126,10 +143,27 @@ void Terminal::WaitForKeyDown() {
   while (UnreadOrGone() == 0) {
     port_.Wait(true, false, -1);
     HandleSignals();
-    display_.Present();
+    Present();
   }
   // Kept too, so that every byte is handed back in the order it came.
   ReadReady();
+}
+
+// While the start question's late answer is still on its way, any new
+// byte may be it, so bytes are read: those waiting first (typed before, kept
+// for the hand-back), then each that comes.  Only a key among the new ones
+// ends the wait (false); true once the answer has come without one.
+bool Terminal::WaitOutLateAnswer() {
+  while (UnreadOrGone() > 0) ReadTakingAnswer();
+  const std::uint64_t keys_before = input_.KeysRead();
+  while (probe_outstanding_) {
+    port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
+    HandleSignals();
+    Present();
+    ReadTakingAnswer();
+    if (input_.KeysRead() != keys_before) return false;
+  }
+  return true;
 }
 
 int Terminal::UnreadOrGone() {
@@ -149,7 +183,7 @@ bool Terminal::SleepUntilMoreThan(int waiting) {
     if (!port_.SetWakeBytes(waiting + 1)) return false;
     port_.Wait(true, false, -1);
     HandleSignals();
-    display_.Present();
+    Present();
   }
   port_.SetWakeBytes(1);
   return true;

@@ -67,13 +67,17 @@ class Terminal {
   // (keys found meanwhile go to the sink), then blocks until bytes arrive at
   // the terminal after that (with no terminal: until standard input has a
   // byte ready or is at its end), without spinning or waking on a timer.
-  // Reads nothing more; only where poll cannot be told to wait for one byte
-  // more than are waiting (or more than 254 are), it reads them all into the
-  // program's keeping, the new ones too, to be handed back at the end.
+  // While a late answer is still on its way, any new byte may be it: the
+  // bytes are read then (keys kept), and only a key among the new ones ends
+  // the wait.  Otherwise it reads nothing more; only where poll cannot be
+  // told to wait for one byte more than are waiting (or more than 254 are),
+  // it reads them all into the program's keeping, the new ones too, to be
+  // handed back at the end.
   void WaitForKeyDown();
 
   // Discards all unread input that has arrived at the terminal and in the
-  // decoder, without waiting.
+  // decoder, without waiting; an awaited answer among it (or under way) is
+  // still taken as the answer.
   void DiscardInput() { input_.Discard(); }
 
   void SetMouseReporting(bool on);
@@ -84,22 +88,30 @@ class Terminal {
   // The way out, in two steps.  First: presents the screen, reads the
   // probe's answer if it is still awaited, switches mouse
   // reporting off and drains the reports still on their way until the
-  // terminal answers ESC [ 6 n or 200 ms pass (keys found there go to the
-  // sink).
+  // terminal answers ESC [ 6 n or three round trips of the start question
+  // pass, at least 200 ms, at most 2 s (keys found there go to the sink).
+  // A terminal that did not answer at the start is not asked: what has come
+  // is read, and that is all.
   void StopMouseReporting();
   // Then: places the cursor on (row, column) (column 81 shows as 80), shows
   // it, resets the colours, hands back `unread_keys` and what the decoder
-  // still holds, restores the terminal settings and exits with `status`.
+  // still holds (where the system refuses, nothing more is read: the bytes
+  // never read stay for the shell), restores the terminal settings and
+  // exits with `status`.
   [[noreturn]] void Finish(int row, int column, std::string_view unread_keys, int status);
 
   // How many times Look has waited in poll (for tests and benchmarks).
   std::uint64_t IdleWaits() const { return idle_.Waits(); }
 
  private:
+  void Present();
   bool ReadReady();
   bool ReadTakingAnswer();
-  void SettleProbe();
+  void TakeProbeAnswer();
+  void CloseProbeWindow();
   void FinishProbe();
+  bool WaitOutLateAnswer();
+  void HandBackKeys(const std::string& keys);
   bool LookRead();
   int UnreadOrGone();
   bool SleepUntilMoreThan(int waiting);
@@ -116,8 +128,13 @@ class Terminal {
   // The signal handlers' restore as last handed to the port; kept so that
   // building it anew (at every pointer move) reuses its room.
   std::string signal_restore_;
-  // While the encoding probe's answer is awaited: when it is given up.
+  // The encoding probe: while its answer decides the encoding, when that
+  // window closes; whether the answer is still to come (also after the
+  // window); when it was asked; the round trip its answer measured.
   std::optional<std::int64_t> probe_deadline_;
+  bool probe_outstanding_ = false;
+  std::int64_t probe_asked_ms_ = 0;
+  std::optional<std::int64_t> round_trip_ms_;
 };
 
 }  // namespace terminal

@@ -9,8 +9,11 @@
 namespace terminal {
 namespace {
 
-// How long the end waits for the answer to ESC [ 6 n.
-constexpr std::int64_t kDrainMs = 200;
+// How long the end waits for the answer to ESC [ 6 n: three round trips of
+// the start question, within these bounds.
+constexpr std::int64_t kDrainRoundTrips = 3;
+constexpr std::int64_t kShortestDrainMs = 200;
+constexpr std::int64_t kLongestDrainMs = 2000;
 // A signal handler leaves the cursor at the start of the bottom row.
 constexpr CursorPlace kSignalRestoreCursor{kRows, 1};
 
@@ -24,16 +27,27 @@ void Terminal::UpdateSignalRestore() {
 }
 
 void Terminal::StopMouseReporting() {
-  display_.Present();
+  Present();
   FinishProbe();
   if (!mouse_reporting_) return;
   mouse_reporting_ = false;
   display_.Send(kMouseReportingOff);
   if (!port_.HasTerminal()) return;
+  // A terminal that did not answer at the start is not asked: what has come
+  // is read, and that is all.
+  if (!round_trip_ms_) {
+    Present();
+    input_.SetDraining(true);
+    ReadReady();
+    input_.SetDraining(false);
+    return;
+  }
   display_.Send(kAskCursorPosition);
-  display_.Present();
+  Present();
   input_.SetDraining(true);
-  const std::int64_t give_up = port_.NowMs() + kDrainMs;
+  const std::int64_t drain_ms =
+      std::clamp(kDrainRoundTrips * *round_trip_ms_, kShortestDrainMs, kLongestDrainMs);
+  const std::int64_t give_up = port_.NowMs() + drain_ms;
   while (!input_.CursorReportSeen()) {
     ReadReady();
     const std::int64_t now = port_.NowMs();
@@ -45,22 +59,33 @@ void Terminal::StopMouseReporting() {
 }
 
 void Terminal::Finish(int row, int column, std::string_view unread_keys, int status) {
-  display_.Present();
+  Present();
   display_.SendRestore(mouse_reporting_, CursorPlace{row, std::min(column, kColumns)});
   mouse_reporting_ = false;
-  display_.Present();
+  Present();
   if (port_.HasTerminal()) {
     std::string keys(unread_keys);
     keys += input_.Pending();
-    // Bytes never read go back behind them, so the shell gets every key in
-    // the order it was typed (a handed-back byte lands behind unread ones).
-    if (!keys.empty()) keys += input_.TakeUnreadBytes();
     // Handed back while the terminal is still raw, so nothing echoes them.
-    if (!keys.empty()) port_.HandBack(keys);
+    if (!keys.empty()) HandBackKeys(keys);
     port_.RestoreMode();
   }
   port_.Exit(status);
   std::abort();  // Exit does not return
+}
+
+// A handed-back byte lands behind the bytes never read, so those are read
+// and go back behind the kept keys: the shell gets every key in the order
+// it was typed.  Whether the system takes keys back is found out with the
+// first byte, before anything more is read: where it refuses, the kept keys
+// are lost and the bytes never read stay where they are, for the shell.
+void Terminal::HandBackKeys(const std::string& keys) {
+  const int never_read = port_.UnreadTerminalBytes();
+  if (!port_.HandBack(std::string_view(keys).substr(0, 1))) return;
+  std::string rest = keys.substr(1);
+  // The first byte now stands behind them; they are read up to it.
+  if (never_read > 0) rest += input_.TakeUnreadBytes(static_cast<std::size_t>(never_read));
+  port_.HandBack(rest);
 }
 
 // Reading the terminal failed or found its end: whatever of the restore a

@@ -1,5 +1,6 @@
 #include "terminal/terminal_input.h"
 
+#include <algorithm>
 #include <string_view>
 #include <variant>
 
@@ -47,47 +48,72 @@ TerminalInput::Outcome TerminalInput::ReadReady() {
   return Outcome::kNew;
 }
 
-void TerminalInput::Dispatch() {
+void TerminalInput::Dispatch(bool discarding) {
   for (const InputEvent& event : events_) {
     if (const auto* key = std::get_if<KeyEvent>(&event)) {
+      if (discarding) continue;
+      ++keys_read_;
       sink_.OnKey(*key);
     } else if (const auto* report = std::get_if<MouseReport>(&event)) {
-      if (!draining_) sink_.OnMouse(*report);
+      if (!draining_ && !discarding) sink_.OnMouse(*report);
     } else if (const auto* answer = std::get_if<CursorReport>(&event)) {
-      if (!cursor_report_) cursor_report_ = *answer;
+      if (!cursor_report_) {
+        cursor_report_ = *answer;
+        cursor_report_ms_ = port_.NowMs();
+      }
     }
   }
   events_.clear();
 }
 
 void TerminalInput::Discard() {
+  // What a read cut short (by a failure report) left undelivered goes too.
+  events_.clear();
   if (!port_.HasTerminal()) return;
   for (;;) {
     const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
     if (result.status != ReadStatus::kData || result.count == 0) break;
+    decoder_.Feed(std::string_view(read_buffer_.data(), result.count), port_.NowMs(), events_);
+    Dispatch(true);
   }
-  decoder_ = InputDecoder{};
-  events_.clear();
+  decoder_.DropPending();
 }
 
-std::string TerminalInput::TakeUnreadBytes() {
+std::string TerminalInput::TakeUnreadBytes(std::size_t most) {
   std::string bytes;
-  while (port_.HasTerminal() && bytes.size() < kReadPerLook) {
-    const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
+  most = std::min(most, kReadPerLook);
+  while (port_.HasTerminal() && bytes.size() < most) {
+    const std::size_t room = std::min(read_buffer_.size(), most - bytes.size());
+    const ReadResult result = port_.ReadTerminal(read_buffer_.data(), room);
     if (result.status != ReadStatus::kData || result.count == 0) break;
     bytes.append(read_buffer_.data(), result.count);
   }
   return bytes;
 }
 
-void TerminalInput::AwaitCursorReport(bool await) {
+void TerminalInput::AwaitCursorReport() {
   cursor_report_.reset();
-  decoder_.ExpectCursorReport(await);
+  decoder_.ExpectCursorReport(true);
+  decoder_.RecogniseLateCursorReport(false);
+}
+
+void TerminalInput::RecogniseLateCursorReport() {
+  decoder_.ExpectCursorReport(false);
+  decoder_.RecogniseLateCursorReport(true);
+}
+
+void TerminalInput::StopAwaitingCursorReport() {
+  decoder_.ExpectCursorReport(false);
+  decoder_.RecogniseLateCursorReport(false);
 }
 
 void TerminalInput::SetDraining(bool draining) {
   draining_ = draining;
-  AwaitCursorReport(draining);
+  if (draining) {
+    AwaitCursorReport();
+  } else {
+    StopAwaitingCursorReport();
+  }
 }
 
 }  // namespace terminal

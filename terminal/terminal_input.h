@@ -44,24 +44,35 @@ class TerminalInput {
   const std::string& Pending() const { return decoder_.Pending(); }
 
   // Discards all unread input at the terminal and in the decoder, without
-  // waiting.
+  // waiting: keys and mouse reports are dropped, but an awaited answer to
+  // ESC [ 6 n among the bytes (or still under way) is taken as ever.
   void Discard();
-  // Reads the bytes that have arrived at the terminal, undecoded, without
-  // waiting (at most 64 KiB).
-  std::string TakeUnreadBytes();
+  // Reads up to `most` bytes that have arrived at the terminal, undecoded,
+  // without waiting (at most 64 KiB).
+  std::string TakeUnreadBytes(std::size_t most);
 
-  // While awaited, ESC [ r ; c R is the answer to ESC [ 6 n, not a key; the
-  // first one is kept.  Each call forgets the answer kept before.
-  void AwaitCursorReport(bool await);
+  // Awaited (AwaitCursorReport, which forgets the answer kept before): every
+  // valid ESC [ r ; c R is the answer to ESC [ 6 n, not a key; the first one
+  // is kept, with when it was read.  Late (RecogniseLateCursorReport): no
+  // longer awaited, but still recognised in the forms no key sends (the
+  // forms a key sends are keys again).  Stopped (StopAwaitingCursorReport):
+  // no form is an answer.
+  void AwaitCursorReport();
+  void RecogniseLateCursorReport();
+  void StopAwaitingCursorReport();
   const std::optional<CursorReport>& CursorReportAnswer() const { return cursor_report_; }
+  std::int64_t CursorReportMs() const { return cursor_report_ms_; }
 
   // While draining, mouse reports are dropped and the answer to ESC [ 6 n is
   // awaited; keys still go to the sink.
   void SetDraining(bool draining);
   bool CursorReportSeen() const { return cursor_report_.has_value(); }
 
+  // How many keys have gone to the sink so far.
+  std::uint64_t KeysRead() const { return keys_read_; }
+
  private:
-  void Dispatch();
+  void Dispatch(bool discarding = false);
 
   Port& port_;
   InputSink& sink_;
@@ -71,6 +82,8 @@ class TerminalInput {
   bool draining_ = false;
   bool emptied_ = false;
   std::optional<CursorReport> cursor_report_;
+  std::int64_t cursor_report_ms_ = 0;
+  std::uint64_t keys_read_ = 0;
 };
 
 }  // namespace terminal

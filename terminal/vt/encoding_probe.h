@@ -1,5 +1,5 @@
 // How the program tells whether the terminal decodes UTF-8: it writes ä in
-// UTF-8 at the start of a row and asks where the cursor went.  One cell
+// UTF-8 at the start of row 2 and asks where the cursor went.  One cell
 // means UTF-8, two an 8-bit terminal.  Until the answer, and without one, the
 // locale decides.  Pure rules; the asking is the terminal's (terminal.h).
 #pragma once
@@ -13,8 +13,11 @@
 
 namespace terminal {
 
-// Carriage return, C3 A4 (ä in UTF-8), ESC [ 6 n.
-inline constexpr std::string_view kEncodingProbe = "\r\xC3\xA4\x1b[6n";
+// The cursor to row 2, column 1; C3 A4 (ä in UTF-8); ESC [ 6 n.  Asked
+// from row 2 (the screen is cleared after it anyway), so that its answer
+// ESC [ 2 ; c R, however late or often it comes, never has the form of a
+// key (F3 with a modifier is ESC [ 1 ; m R).
+inline constexpr std::string_view kEncodingProbe = "\x1b[2H\xC3\xA4\x1b[6n";
 // How long the answer is awaited after the probe was written.
 inline constexpr std::int64_t kEncodingProbeMs = 200;
 

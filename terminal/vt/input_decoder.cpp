@@ -25,17 +25,24 @@ void EmitKey(std::string text, std::string raw, std::vector<InputEvent>& out) {
   out.emplace_back(std::in_place_type<KeyEvent>, KeyEvent{std::move(text), std::move(raw)});
 }
 
+// The parameters of ESC [ r ; c R as far as they have come: digits and at
+// most one ';'.
+bool MayBecomeCursorReport(std::string_view params) {
+  int separators = 0;
+  for (const char ch : params) {
+    if (ch == ';') {
+      ++separators;
+    } else if (ch < '0' || ch > '9') {
+      return false;
+    }
+  }
+  return separators <= 1;
+}
+
 }  // namespace
 
 void InputDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector<InputEvent>& out) {
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (state_ == State::kGround) {
-      FeedGround(byte, out);
-    } else {
-      FeedPending(byte, out);
-    }
-  }
+  for (const char ch : bytes) FeedByte(static_cast<unsigned char>(ch), out);
   if (state_ != State::kGround) last_byte_ms_ = now_ms;
 }
 
@@ -54,6 +61,20 @@ bool InputDecoder::SettlesByTime() const {
   return state_ == State::kEsc || (state_ == State::kSequence && pending_.size() == 2);
 }
 
+// One byte, by what is pending before it.
+void InputDecoder::FeedByte(unsigned char byte, std::vector<InputEvent>& out) {
+  switch (state_) {
+    case State::kGround: FeedGround(byte, out); break;
+    case State::kEsc: FeedAfterEsc(byte, out); break;
+    case State::kSequence: FeedSequence(byte, out); break;
+    case State::kBracket: FeedBracket(byte, out); break;
+    case State::kOldMouse: FeedOldMouse(byte, out); break;
+    case State::kUtf8: FeedUtf8(byte, out); break;
+    case State::kSkipping: FeedSkipping(byte, out); break;
+  }
+}
+
+// Pending: nothing.
 void InputDecoder::FeedGround(unsigned char byte, std::vector<InputEvent>& out) {
   if (byte == kEsc) {
     pending_.assign(1, static_cast<char>(kEsc));
@@ -63,18 +84,6 @@ void InputDecoder::FeedGround(unsigned char byte, std::vector<InputEvent>& out) 
   } else {
     pending_.clear();
     StartUtf8(byte, out);
-  }
-}
-
-void InputDecoder::FeedPending(unsigned char byte, std::vector<InputEvent>& out) {
-  switch (state_) {
-    case State::kEsc: FeedAfterEsc(byte, out); break;
-    case State::kSequence: FeedSequence(byte, out); break;
-    case State::kBracket: FeedBracket(byte, out); break;
-    case State::kOldMouse: FeedOldMouse(byte, out); break;
-    case State::kUtf8: FeedUtf8(byte, out); break;
-    case State::kSkipping: FeedSkipping(byte, out); break;
-    case State::kGround: FeedGround(byte, out); break;
   }
 }
 
@@ -148,14 +157,15 @@ void InputDecoder::FinishSequence(std::vector<InputEvent>& out) {
 // answer; otherwise it is a key only in the form F3 with a modifier takes,
 // and dropped in any other, so that a late answer never acts as a key.
 void InputDecoder::FinishCursorReportShape(std::string_view params, std::vector<InputEvent>& out) {
-  if (expect_cursor_report_) {
+  const bool key_form = IsModifiedF3(params);
+  if (expect_cursor_report_ || (late_cursor_report_ && !key_form)) {
     if (const auto report = CursorPositionReport(params)) {
       out.emplace_back(*report);
       Reset();
       return;
     }
   }
-  if (IsModifiedF3(params)) {
+  if (key_form) {
     EmitPendingKey(CsiKeyText(params, 'R'), out);
   } else {
     Reset();
@@ -251,6 +261,14 @@ void InputDecoder::Settle(std::vector<InputEvent>& out) {
 void InputDecoder::EmitPendingKey(std::string text, std::vector<InputEvent>& out) {
   EmitKey(std::move(text), pending_, out);
   Reset();
+}
+
+void InputDecoder::DropPending() {
+  const bool report_under_way = (expect_cursor_report_ || late_cursor_report_) &&
+                                state_ == State::kSequence && pending_.size() > 2 &&
+                                pending_[1] == '[' &&
+                                MayBecomeCursorReport(std::string_view(pending_).substr(2));
+  if (!report_under_way) Reset();
 }
 
 void InputDecoder::Reset() {

@@ -70,6 +70,14 @@ class InputDecoder {
   // above applies.  It may be switched at any time; it takes effect for the
   // sequences finished after that.
   void ExpectCursorReport(bool expect) { expect_cursor_report_ = expect; }
+  // For an answer that is late: while set and no answer is expected, a
+  // valid ESC [ r ; c R in a form no key sends is a CursorReport (instead of
+  // dropped); the forms a key sends stay keys.
+  void RecogniseLateCursorReport(bool recognise) { late_cursor_report_ = recognise; }
+
+  // Forgets an unfinished sequence, unless it may still become a cursor
+  // report that is awaited or recognised late (ESC [, digits and ';').
+  void DropPending();
 
   // The bytes of an unfinished sequence, if any.
   const std::string& Pending() const { return pending_; }
@@ -86,8 +94,8 @@ class InputDecoder {
     kSkipping,  // an over-long ESC [ / ESC O being skipped to its final byte
   };
 
+  void FeedByte(unsigned char byte, std::vector<InputEvent>& out);
   void FeedGround(unsigned char byte, std::vector<InputEvent>& out);
-  void FeedPending(unsigned char byte, std::vector<InputEvent>& out);
   void FeedAfterEsc(unsigned char byte, std::vector<InputEvent>& out);
   void FeedSequence(unsigned char byte, std::vector<InputEvent>& out);
   void FeedBracket(unsigned char byte, std::vector<InputEvent>& out);
@@ -109,6 +117,7 @@ class InputDecoder {
   int utf8_missing_ = 0;           // continuation bytes still to come
   std::int64_t last_byte_ms_ = 0;  // when the pending sequence's last byte came
   bool expect_cursor_report_ = false;
+  bool late_cursor_report_ = false;
 };
 
 }  // namespace terminal

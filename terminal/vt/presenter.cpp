@@ -74,12 +74,20 @@ SgrState PlainSgr(Cell cell) {
           (cell.fg & 16) != 0, false};
 }
 
+// In 24-bit mode a blank cell needs only its background: nothing of the
+// foreground shows (nor its blink), and a 24-bit colour is long.
+bool NeedsOnlyBackground(Cell cell, ColorMode mode) {
+  return mode == ColorMode::kTrueColor && (cell.ch == 0x00 || cell.ch == ' ');
+}
+
 // Whether a cell shows the colours of `cell` with `sgr` in force (reverse
 // swaps them).
-bool ShowsColorsOf(SgrState sgr, Cell cell) {
+bool ShowsColorsOf(SgrState sgr, Cell cell, ColorMode mode) {
   const int fg = sgr.reverse ? sgr.bg : sgr.fg;
   const int bg = sgr.reverse ? sgr.fg : sgr.bg;
-  return fg == (cell.fg & 15) && bg == (cell.bg & 15) && sgr.blink == ((cell.fg & 16) != 0);
+  if (bg != (cell.bg & 15)) return false;
+  if (NeedsOnlyBackground(cell, mode)) return true;
+  return fg == (cell.fg & 15) && sgr.blink == ((cell.fg & 16) != 0);
 }
 
 // The parameters that change `from` into `to`.
@@ -90,6 +98,23 @@ SgrParams SgrDelta(SgrState from, SgrState to, ColorMode mode) {
   if (from.fg != to.fg) params.AddColor(true, to.fg, mode);
   if (from.bg != to.bg) params.AddColor(false, to.bg, mode);
   return params;
+}
+
+// Of the attributes that show `cell` correctly, the one reached from `from`
+// with the shortest sequence.  In 24-bit mode there is one: plain, with the
+// foreground and blink in force kept for a cell that needs only its
+// background; reverse video is never used there.  In indexed mode plain or
+// reversed (fg and bg swapped, SGR 7), the shorter, plain of equals.
+SgrState CheapestTarget(SgrState from, Cell cell, ColorMode mode) {
+  const SgrState plain = PlainSgr(cell);
+  if (mode == ColorMode::kTrueColor) {
+    if (!NeedsOnlyBackground(cell, mode)) return plain;
+    return {from.fg, plain.bg, from.blink, false};
+  }
+  const SgrState reversed{plain.bg, plain.fg, plain.blink, true};
+  const bool reversed_shorter =
+      SgrDelta(from, reversed, mode).Size() < SgrDelta(from, plain, mode).Size();
+  return reversed_shorter ? reversed : plain;
 }
 
 // From unknown attributes: a reset, then everything.  In 24-bit mode the
@@ -134,7 +159,7 @@ class FramePainter {
 
 Cell FramePainter::CellAt(int index) const {
   const Cell cell = frame_[static_cast<std::size_t>(index)];
-  return index == pointer_ ? PointerCell(cell) : cell;
+  return index == pointer_ ? WithPointerDrawn(cell) : cell;
 }
 
 bool FramePainter::SameBytes(int first, int end) const {
@@ -193,7 +218,7 @@ int FramePainter::NextToSend(int index, int end) const {
 
 void FramePainter::SendCell(int index, const Cell& cell) {
   MoveCursorTo(index);
-  if (!state_.sgr || !ShowsColorsOf(*state_.sgr, cell)) {
+  if (!state_.sgr || !ShowsColorsOf(*state_.sgr, cell, mode_)) {
     AppendColorChange(state_.sgr, cell, mode_, out_);
   }
   out_ += GlyphBytes(cell.ch, state_.encoding);
@@ -224,7 +249,7 @@ bool FramePainter::RewriteGapTo(int index) {
   std::size_t gap_length = 0;
   for (int gap = from; gap < index; ++gap) {
     const Cell shown = state_.shown[static_cast<std::size_t>(gap)];
-    if (!ShowsColorsOf(*state_.sgr, shown)) return false;
+    if (!ShowsColorsOf(*state_.sgr, shown, mode_)) return false;
     gap_length += GlyphBytes(shown.ch, state_.encoding).size();
     if (gap_length >= move_length) return false;
   }
@@ -243,7 +268,7 @@ ColorMode ColorModeFromColorterm(const char* colorterm) {
   return value == "truecolor" || value == "24bit" ? ColorMode::kTrueColor : ColorMode::kIndexed16;
 }
 
-Cell PointerCell(Cell cell) {
+Cell WithPointerDrawn(Cell cell) {
   cell.fg = static_cast<std::uint8_t>((cell.fg & 7) ^ 7);
   cell.bg = static_cast<std::uint8_t>((cell.bg & 7) ^ 7);
   return cell;
@@ -268,13 +293,10 @@ void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, 
     sgr = plain;
     return;
   }
-  if (ShowsColorsOf(*sgr, cell)) return;
-  const SgrState reversed{plain.bg, plain.fg, plain.blink, true};
-  const SgrParams plain_params = SgrDelta(*sgr, plain, mode);
-  const SgrParams reversed_params = SgrDelta(*sgr, reversed, mode);
-  const bool use_reversed = reversed_params.Size() < plain_params.Size();
-  (use_reversed ? reversed_params : plain_params).AppendSequence(out);
-  sgr = use_reversed ? reversed : plain;
+  if (ShowsColorsOf(*sgr, cell, mode)) return;
+  const SgrState target = CheapestTarget(*sgr, cell, mode);
+  SgrDelta(*sgr, target, mode).AppendSequence(out);
+  sgr = target;
 }
 
 }  // namespace terminal

@@ -17,16 +17,16 @@ enum class ColorMode { kIndexed16, kTrueColor };
 // kTrueColor when COLORTERM (may be null) is "truecolor" or "24bit".
 ColorMode ColorModeFromColorterm(const char* colorterm);
 
-// The PC text-mode pointer over `cell`: same character, attribute
-// (attribute AND 77h) XOR 77h.
-Cell PointerCell(Cell cell);
+// `cell` as shown with the PC text-mode pointer over it: same character,
+// attribute (attribute AND 77h) XOR 77h.
+Cell WithPointerDrawn(Cell cell);
 
 // The colour attributes the terminal has in force, as SGR last set them.
 struct SgrState {
   std::uint8_t fg = 0;   // 0-15, PC numbering
   std::uint8_t bg = 0;   // 0-15
   bool blink = false;    // SGR 5 / 25
-  bool reverse = false;  // SGR 7 / 27: fg and bg shown the other way round
+  bool reverse = false;  // SGR 7 / 27: fg and bg shown the other way round (indexed only)
   bool operator==(const SgrState&) const = default;
 };
 
@@ -75,9 +75,13 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
 //                 palette).  A reset never shares a sequence with a 24-bit
 //                 colour: some terminals drop the colour then.
 //   `sgr` known: one sequence with only what changes: 5 / 25 for blink,
-//     7 / 27 for reverse, the foreground, the background.  Of the two ways
-//     to show the cell, plain or reversed (fg and bg swapped, SGR 7), the
-//     shorter is sent: the pointer over light grey on black is "ESC [ 7 m".
+//     7 / 27 for reverse, the foreground, the background.
+//     kIndexed16  of the two ways to show the cell, plain or reversed (fg
+//                 and bg swapped, SGR 7), the shorter: the pointer over
+//                 light grey on black is "ESC [ 7 m".
+//     kTrueColor  never reverse video (some terminals draw it wrongly with
+//                 24-bit colours); a blank cell (00h, 20h) needs only its
+//                 background: foreground and blink stay as they are.
 void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, std::string& out);
 
 }  // namespace terminal

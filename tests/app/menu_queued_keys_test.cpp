@@ -63,4 +63,17 @@ TEST_F(QueuedKeys, AnEscQueuedBeforeTheTestScreenOnlyEndsTheTestScreen) {
   EXPECT_EQ(ProgramRun::Row(24).substr(11, 12), "  Zum Menue ");
 }
 
+// Keys with no PC code are the user's too: they go back to the shell in the
+// order they came, among the others.
+TEST_F(QueuedKeys, KeysWithNoPcCodeAreHandedBackInOrderAtTheEnd) {
+  mouse.answers = {{kLeft, kX, RowY(7)}};  // "Beenden"
+  Start(
+      "a\xE2\x82\xAC"
+      "b\x1b[1;7Pc");  // a, the euro sign, b, Ctrl+Alt+F1, c
+  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
+  EXPECT_EQ(run.port.handed_back,
+            "a\xE2\x82\xAC"
+            "b\x1b[1;7Pc");
+}
+
 }  // namespace

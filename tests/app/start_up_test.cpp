@@ -33,6 +33,7 @@ TEST(StartUpWithoutMouse, ShowsTheMessageAndWaitsForAKey) {
 TEST(StartUpWithoutMouse, EndsOnAKeyWithTheMessageKeptAndTheKeyLeftUnread) {
   ProgramRun run;
   run.port.env["TERM"] = "dumb";
+  run.port.answer_delay_ms = 5;  // the encoding question is answered
   run.port.Type("x");
   run.Run();
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);

@@ -44,7 +44,9 @@ TEST_F(Keyboard, CtrlBracketIsEscAndF1IsNeitherEscNorEmpty) {
 }
 
 TEST_F(Keyboard, WaitKeyPressEndsOnANewKeyAndTakesNothing) {
-  run.port.now_ms += 1000;  // the encoding probe's answer is no longer awaited
+  run.port.terminal_unread = "\x1b[2;2R";  // the encoding probe's answer
+  EXPECT_EQ(console::PollKey(), "");
+  EXPECT_EQ(console::PollKey(), "");  // the look after an emptying read reads nothing
   run.port.terminal_unread = "a";
   run.port.Type("b");
   console::WaitKeyPress();

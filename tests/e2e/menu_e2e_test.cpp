@@ -129,6 +129,22 @@ std::vector<TestScreenStep> TestScreenSteps() {
   };
 }
 
+// Keys typed at the menu, where nothing takes them, reach the shell after
+// "Beenden" as they were typed, those with no PC code (the euro sign) too.
+TEST(Menu, KeysTypedThereReachTheShellAfterTheEndEntry) {
+  TmuxProgram program;
+  ASSERT_TRUE(ReachMenu(program));
+  program.SendBytes(
+      "a\xE2\x82\xAC"
+      "b");
+  program.SendBytes(SgrPress(Button::kLeft, 10, 7));
+  ASSERT_TRUE(program.WaitForEnd());
+  EXPECT_EQ(program.ExitStatus(), 0);
+  EXPECT_EQ(Escaped(program.Leftover()), Escaped("a\xE2\x82\xAC"
+                                                 "b"));
+  ExpectHandedBack(program);
+}
+
 TEST(MouseTestScreen, FollowsThePointerAndTheButtonsUntilAKey) {
   TmuxProgram program;
   ASSERT_TRUE(ReachMenu(program));

@@ -161,7 +161,7 @@ TEST(AnswerFunction, Function0WithAMouseAnswersAndResetsTheState) {
   EXPECT_TRUE(state.reporting);
   EXPECT_EQ(Buttons(state), "---");
   EXPECT_EQ(state.show_counter, -1);
-  EXPECT_EQ(PointerCell(state), std::nullopt);
+  EXPECT_EQ(PointerCellIndex(state), std::nullopt);
   EXPECT_EQ(Answer(state, {3, 0, 0, 0}), (Registers{3, 0, 320, 96}));
 }
 
@@ -214,9 +214,9 @@ TEST(AnswerFunction, ShowCounterNeverRisesAboveZero) {
   Answer(state, {1, 0, 0, 0});
   EXPECT_EQ(state.show_counter, 0);
   Answer(state, {4, 0, 160, 48});
-  EXPECT_EQ(PointerCell(state), terminal::CellIndex(7, 21));
+  EXPECT_EQ(PointerCellIndex(state), terminal::CellIndex(7, 21));
   Answer(state, {2, 0, 0, 0});
-  EXPECT_EQ(PointerCell(state), std::nullopt) << "one hide after two shows hides it";
+  EXPECT_EQ(PointerCellIndex(state), std::nullopt) << "one hide after two shows hides it";
 }
 
 TEST(AnswerFunction, HideThenShowKeepsThePointerHidden) {
@@ -224,16 +224,16 @@ TEST(AnswerFunction, HideThenShowKeepsThePointerHidden) {
   Answer(state, {2, 0, 0, 0});
   Answer(state, {1, 0, 0, 0});
   EXPECT_EQ(state.show_counter, -1);
-  EXPECT_EQ(PointerCell(state), std::nullopt);
+  EXPECT_EQ(PointerCellIndex(state), std::nullopt);
   Answer(state, {1, 0, 0, 0});
-  EXPECT_EQ(PointerCell(state), terminal::CellIndex(13, 41)) << "(320, 100)";
+  EXPECT_EQ(PointerCellIndex(state), terminal::CellIndex(13, 41)) << "(320, 100)";
 }
 
 TEST(AnswerFunction, PointerIsNeverShownWithoutAMouse) {
   TerminalDriverState state;
   Answer(state, {0, 0, 0, 0}, false);
   Answer(state, {1, 0, 0, 0});
-  EXPECT_EQ(PointerCell(state), std::nullopt);
+  EXPECT_EQ(PointerCellIndex(state), std::nullopt);
 }
 
 TEST(AnswerFunction, OtherFunctionsLeaveRegistersAndState) {

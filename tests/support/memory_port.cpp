@@ -60,11 +60,64 @@ terminal::ReadResult MemoryPort::ReadInput(char* buffer, std::size_t capacity) {
 void MemoryPort::Write(std::string_view bytes) {
   written += bytes;
   ++writes;
+  FollowCursor(bytes);
 }
 
 bool MemoryPort::HandBack(std::string_view bytes) {
+  if (hand_back_refused) return false;
   handed_back += bytes;
   return true;
+}
+
+// Only what the program writes needs following: CR, CSI sequences, glyphs.
+void MemoryPort::FollowCursor(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte == '\r') {
+      cursor_column = 1;
+    } else if (byte == 0x1b && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      std::size_t end = at + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+      if (end == bytes.size()) return;
+      FollowSequence(bytes.substr(at + 2, end - at - 2), bytes[end]);
+      at = end;
+    } else if (byte >= 0x20 && (eight_bit_terminal || (byte & 0xc0) != 0x80)) {
+      cursor_column = std::min(cursor_column + 1, std::max(size.columns, 1));
+    }
+  }
+}
+
+void MemoryPort::FollowSequence(std::string_view params, char final_byte) {
+  if (final_byte == 'n' && params == "6") {
+    ScheduleAnswer();
+  } else if (final_byte == 'H') {
+    const std::size_t semicolon = params.find(';');
+    const auto number = [](std::string_view digits) {
+      return digits.empty() ? 1 : std::stoi(std::string(digits));
+    };
+    cursor_row = number(params.substr(0, semicolon));
+    cursor_column = semicolon == std::string_view::npos ? 1 : number(params.substr(semicolon + 1));
+  }
+}
+
+// Each copy joins the script where its time falls among the steps.
+void MemoryPort::ScheduleAnswer() {
+  if (!answer_delay_ms) return;
+  const std::string answer =
+      "\x1b[" + std::to_string(cursor_row) + ";" + std::to_string(cursor_column) + "R";
+  for (int copy = 1; copy <= answer_copies; ++copy) {
+    std::int64_t remaining = *answer_delay_ms * copy;
+    auto at = script.begin();
+    while (at != script.end() && at->delay_ms <= remaining) {
+      remaining -= at->delay_ms;
+      ++at;
+    }
+    if (at != script.end()) at->delay_ms -= remaining;
+    Step step;
+    step.terminal_bytes = answer;
+    step.delay_ms = remaining;
+    script.insert(at, std::move(step));
+  }
 }
 
 void MemoryPort::Release(const Step& step) {

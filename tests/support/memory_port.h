@@ -50,6 +50,20 @@ class MemoryPort final : public terminal::Port {
   bool terminal_gone = false;
   // Whether Wait can be told to wake only at a number of waiting bytes.
   bool wake_bytes_supported = true;
+  // Whether the system refuses to take keys back (HandBack), as a kernel
+  // with dev.tty.legacy_tiocsti=0 does.
+  bool hand_back_refused = false;
+  // A terminal that answers ESC [ 6 n: each request gets the cursor's place
+  // as ESC [ r ; c R, `answer_delay_ms` of waiting after it was written
+  // (none: it never answers), and `answer_copies` - 1 times more, each as
+  // long after the one before.  The cursor starts on the shell's row and
+  // follows CR, ESC [ r ; c H and glyphs (UTF-8 characters one cell each,
+  // or every byte one cell on an 8-bit terminal).
+  std::optional<std::int64_t> answer_delay_ms;
+  int answer_copies = 1;
+  bool eight_bit_terminal = false;
+  int cursor_row = 1;
+  int cursor_column = 1;
 
   // Observed during the run.
   std::string written;             // everything written, in order
@@ -99,6 +113,9 @@ class MemoryPort final : public terminal::Port {
 
  private:
   void Release(const Step& step);
+  void FollowCursor(std::string_view bytes);
+  void FollowSequence(std::string_view params, char final_byte);
+  void ScheduleAnswer();
   terminal::PortSignals pending_signals_;
   std::int64_t reads_since_wait_ = 0;
   std::int64_t waits_ended_at_once_ = 0;

@@ -121,6 +121,7 @@ void VirtualTerminal::SetColors(const std::vector<int>& params) {
     } else if (param == 5 || param == 25) {
       blink_ = param == 5;
     } else if (param == 7 || param == 27) {
+      Check(indexed || param == 27, "reverse video with 24-bit colours");
       reverse_ = param == 7;
     } else if (indexed && param >= 30 && param <= 37) {
       fg_ = PcFromAnsi(param - 30);
@@ -190,6 +191,13 @@ std::string ColorPicture(const VirtualTerminal& vt) {
   return ColorRows([&](int index) { return ColorText(vt.At(index).fg, vt.At(index).bg); });
 }
 
+std::string VisibleColorPicture(const VirtualTerminal& vt) {
+  return ColorRows([&](int index) {
+    const VtCell& cell = vt.At(index);
+    return ColorText(cell.glyph == " " ? cell.bg : cell.fg, cell.bg);
+  });
+}
+
 std::string GlyphPicture(const CellGrid& cells) {
   std::string text;
   for (int index = 0; index < kCellCount; ++index) {
@@ -203,6 +211,14 @@ std::string ColorPicture(const CellGrid& cells) {
   return ColorRows([&](int index) {
     const Cell cell = cells[static_cast<std::size_t>(index)];
     return ColorText(cell.fg, cell.bg);
+  });
+}
+
+std::string VisibleColorPicture(const CellGrid& cells) {
+  return ColorRows([&](int index) {
+    const Cell cell = cells[static_cast<std::size_t>(index)];
+    const bool blank = cell.ch == 0x00 || cell.ch == ' ';
+    return ColorText(blank ? cell.bg & 15 : cell.fg, cell.bg);
   });
 }
 

@@ -1,9 +1,9 @@
 // A terminal screen for presenter tests.  It understands exactly what the
 // presenter may send: ESC [ row ; column H, ESC [ ... m (reset, blink,
 // reverse, the colours of the mode; never a reset with a 24-bit colour in
-// one sequence) and UTF-8 glyphs.  Anything else (a control code, another sequence, a glyph without
-// colours or position, a glyph that would rely on the autowrap after column
-// 80) is a test failure.
+// one sequence, never reverse video in 24-bit mode) and UTF-8 glyphs.  Anything else (a control
+// code, another sequence, a glyph without colours or position, a glyph that would rely on the
+// autowrap after column 80) is a test failure.
 #pragma once
 
 #include <array>
@@ -68,5 +68,9 @@ std::string GlyphPicture(const VirtualTerminal& vt);
 std::string ColorPicture(const VirtualTerminal& vt);
 std::string GlyphPicture(const terminal::CellGrid& cells);
 std::string ColorPicture(const terminal::CellGrid& cells);
+// The same as far as a reader can see: a blank cell (00h, 20h) shows only its
+// background, so its foreground and blink are left out.
+std::string VisibleColorPicture(const VirtualTerminal& vt);
+std::string VisibleColorPicture(const terminal::CellGrid& cells);
 
 }  // namespace test_support

@@ -18,7 +18,8 @@ using test_support::Escaped;
 using test_support::MemoryPort;
 using test_support::ScriptExhausted;
 
-constexpr std::string_view kProbe = "\r\xC3\xA4\x1b[6n";
+// Asked from row 2, so that its answer never has the form of a key.
+constexpr std::string_view kProbe = "\x1b[2H\xC3\xA4\x1b[6n";
 constexpr std::string_view kGewaehltUtf8 = "gew\xC3\xA4hlt";
 constexpr std::string_view kGewaehltLatin1 = "gew\xE4hlt";
 

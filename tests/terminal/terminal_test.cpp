@@ -279,11 +279,13 @@ TEST_F(BareTerminal, TheTerminalGoingAwayEndsWithAFailureStatus) {
 
 TEST(TheEnd, DrainsMouseReportsAndHandsBackUnreadKeys) {
   ProgramRun run;
+  run.port.answer_delay_ms = 5;  // at the start and in the drain
   test_support::ConfirmMouse(run.port);
   run.port.Type("a");  // typed at the menu: queued, never taken
   run.port.Type(test_support::SgrPress(Button::kLeft, 10, 7));
-  // On their way when the program ends: a report, a key, the cursor report.
-  run.port.Type(test_support::SgrMotion(Button::kLeft, 11, 7) + "z" + "\x1b[1;1R", 5);
+  // On their way when the program ends: a report and a key, then the
+  // terminal's answer to the drain's question.
+  run.port.Type(test_support::SgrMotion(Button::kLeft, 11, 7) + "z", 2);
   run.Run();
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
   EXPECT_EQ(run.status, 0);
@@ -295,13 +297,32 @@ TEST(TheEnd, DrainsMouseReportsAndHandsBackUnreadKeys) {
   EXPECT_NE(run.port.written.rfind("\x1b[?25h"), std::string::npos);
 }
 
-TEST(TheEnd, GivesUpDrainingAfterTwoHundredMilliseconds) {
+// A terminal that never answered at the start is not waited for at the end.
+TEST(TheEnd, DoesNotWaitForATerminalThatNeverAnswered) {
   ProgramRun run;
   test_support::ConfirmMouse(run.port);
   run.port.Type(test_support::SgrPress(Button::kLeft, 10, 7));
   run.Run();
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
-  EXPECT_GE(run.port.now_ms - 2000, 200);
+  EXPECT_LT(run.port.now_ms - 2000, 200);
+}
+
+// Whether the system takes keys back is found out with the first kept key,
+// before anything more is read: where it refuses, the bytes never read stay
+// in the terminal for the shell.
+TEST_F(BareTerminal, TheEndReadsNothingMoreWhereKeysCannotBeHandedBack) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "taken back");
+    port.hand_back_refused = refused;
+    port.handed_back.clear();
+    port.terminal_unread = "cd";  // never read
+    try {
+      terminal.Finish(1, 1, "ab", 0);
+    } catch (const test_support::ProgramEnded&) {
+    }
+    EXPECT_EQ(port.handed_back + port.terminal_unread, refused ? "cd" : "abcd");
+    EXPECT_FALSE(port.raw);
+  }
 }
 
 }  // namespace

@@ -77,8 +77,12 @@ constexpr ChangeCase CHANGE_CASES[] = {
     {"blink on", {'a', 15, 1}, {'b', 31, 1}, "\x1b[5m", "\x1b[5m"},
     {"blink off", {'a', 31, 1}, {'b', 15, 1}, "\x1b[25m", "\x1b[25m"},
     {"both colours", {'a', 15, 1}, {'b', 0, 6}, "\x1b[30;43m", "\x1b[38;2;0;0;0;48;2;170;85;0m"},
-    {"the pointer over light grey on black", {'a', 7, 0}, {'b', 0, 7}, "\x1b[7m", "\x1b[7m"},
-    {"swapped and blinking", {'a', 2, 5}, {'b', 21, 2}, "\x1b[5;7m", "\x1b[5;7m"},
+    {"the pointer over light grey on black", {'a', 7, 0}, {'b', 0, 7}, "\x1b[7m",
+     "\x1b[38;2;0;0;0;48;2;170;170;170m"},
+    {"swapped and blinking", {'a', 2, 5}, {'b', 21, 2}, "\x1b[5;7m",
+     "\x1b[5;38;2;170;0;170;48;2;0;170;0m"},
+    {"the pointer over a blank", {'a', 7, 0}, {' ', 0, 7}, "\x1b[7m", "\x1b[48;2;170;170;170m"},
+    {"a blinking blank", {'a', 15, 1}, {0x00, 28, 4}, "\x1b[5;91;41m", "\x1b[48;2;170;0;0m"},
 };
 // clang-format on
 

@@ -29,13 +29,15 @@ using test_support::Escaped;
 using test_support::GlyphPicture;
 using test_support::kNeverWritten;
 using test_support::VirtualTerminal;
+using test_support::VisibleColorPicture;
+using test_support::VtCell;
 
 // ---------------------------------------------------------------------------
 // What the terminal must show for `frame` with the pointer over `pointer`.
 CellGrid WithPointer(CellGrid frame, std::optional<int> pointer) {
   if (pointer && *pointer >= 0 && *pointer < kCellCount) {
     auto& cell = frame[static_cast<std::size_t>(*pointer)];
-    cell = terminal::PointerCell(cell);
+    cell = terminal::WithPointerDrawn(cell);
   }
   return frame;
 }
@@ -84,7 +86,11 @@ class Presenting : public ::testing::Test {
   void ExpectTerminalShows(std::optional<int> pointer) {
     const CellGrid expected = WithPointer(frame, pointer);
     EXPECT_EQ(GlyphPicture(vt), GlyphPicture(expected));
-    EXPECT_EQ(ColorPicture(vt), ColorPicture(expected));
+    if (mode == ColorMode::kTrueColor) {
+      EXPECT_EQ(VisibleColorPicture(vt), VisibleColorPicture(expected));
+    } else {
+      EXPECT_EQ(ColorPicture(vt), ColorPicture(expected));
+    }
     EXPECT_TRUE(state.shown == expected) << "state.shown is not what the terminal shows";
     EXPECT_EQ(state.cursor_index, vt.CursorIndex());
   }
@@ -256,6 +262,9 @@ TEST_F(Presenting, ATerminalOf24RowsNeverGetsRow25) {
 }
 
 // Pointer steps over a screen that stays otherwise unchanged, in both modes.
+// Without reverse video, two cells that each need both 24-bit colours cost
+// at most twice "ESC [ 38;2;r;g;b;48;2;r;g;b m" (at most 40 bytes each), a
+// move and two glyphs.
 TEST_F(Presenting, APointerStepCostsFewBytes) {
   const int start = CellIndex(6, 23);
   for (const ColorMode each_mode : {ColorMode::kIndexed16, ColorMode::kTrueColor}) {
@@ -267,12 +276,32 @@ TEST_F(Presenting, APointerStepCostsFewBytes) {
       SCOPED_TRACE("step " + std::to_string(step));
       const int next = start + step;
       const std::size_t length = Present(next).size();
-      EXPECT_LE(length, 64u);
+      EXPECT_LE(length, mode == ColorMode::kIndexed16 ? 64u : 96u);
       EXPECT_EQ(vt.glyphs, 2);
       ExpectTerminalShows(next);
       ShowFirstFrame(start);
     }
   }
+}
+
+// In 24-bit mode, over blank cells the pointer's step changes only the
+// background, never by reverse video: the restored cell keeps the
+// foreground in force, the pointer's cell after it is next to it.
+TEST_F(Presenting, A24BitPointerStepOverBlankCellsSendsOnlyBackgrounds) {
+  mode = ColorMode::kTrueColor;
+  vt = VirtualTerminal(mode);
+  frame.fill(Cell{' ', 7, 0});
+  Put(frame, 8, 16, "480", 7, 0);
+  const int start = CellIndex(20, 40);
+  ShowFirstFrame(start);
+  Put(frame, 8, 16, "488", 7, 0);
+  EXPECT_EQ(Escaped(Present(start + 1)), Escaped("\x1b[8;18H8\x1b[20;40H \x1b[48;2;170;170;170m "));
+  ExpectTerminalShows(start + 1);
+  Put(frame, 8, 16, "480", 7, 0);
+  EXPECT_EQ(Escaped(Present(start)),
+            Escaped("\x1b[8;18H\x1b[48;2;0;0;0m0\x1b[20;40H\x1b[48;2;170;170;170m "
+                    "\x1b[48;2;0;0;0m "));
+  ExpectTerminalShows(start);
 }
 
 // Random changes of all kinds, pointer anywhere or hidden, in both modes: the
@@ -327,7 +356,7 @@ TEST(ColorModeFromColorterm, OnlyTruecolorAnd24bitGiveTrueColour) {
   }
 }
 
-TEST(PointerCell, KeepsTheCharacterAndInvertsTheLowColourBits) {
+TEST(WithPointerDrawn, KeepsTheCharacterAndInvertsTheLowColourBits) {
   struct Case {
     Cell cell;
     Cell pointer;
@@ -343,7 +372,7 @@ TEST(PointerCell, KeepsTheCharacterAndInvertsTheLowColourBits) {
   // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    EXPECT_EQ(terminal::PointerCell(test.cell), test.pointer);
+    EXPECT_EQ(terminal::WithPointerDrawn(test.cell), test.pointer);
   }
 }
 

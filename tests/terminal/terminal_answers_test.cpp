@@ -1,0 +1,197 @@
+// The terminal's answers to the program's own questions (the encoding
+// question at the start, the end's drain) never act as keys, however late or
+// often they come, and the end's drain follows the round trip the start
+// measured.  The in-memory terminal here answers ESC [ 6 n itself, with the
+// place its cursor has.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/failure.h"
+#include "console/keyboard.h"
+#include "terminal/terminal.h"
+#include "tests/support/escaped.h"
+#include "tests/support/memory_port.h"
+#include "tests/support/mouse_reports.h"
+#include "tests/support/program_run.h"
+#include "tests/support/recording_sink.h"
+
+namespace {
+
+using test_support::Button;
+using test_support::Escaped;
+using test_support::MemoryPort;
+using test_support::ProgramRun;
+
+const std::string kMouseFound = " Maus gefunden und initialisiert";
+const std::string kNoMouse = "Maus nicht gefunden";
+
+std::string RowText(int row) {
+  const std::string text = ProgramRun::Row(row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+struct AnswerCase {
+  const char* name;
+  std::int64_t delay_ms;
+  int copies;
+  bool eight_bit;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+// Started on row 1 (clear; mausmenu), where an answer in place would read
+// ESC [ 1 ; 2 R (Shift+F3) or ESC [ 1 ; 3 R (Alt+F3).
+class AnswerAtTheStart : public ::testing::TestWithParam<AnswerCase> {
+ protected:
+  void SetUp() override {
+    run.port.answer_delay_ms = GetParam().delay_ms;
+    run.port.answer_copies = GetParam().copies;
+    run.port.eight_bit_terminal = GetParam().eight_bit;
+  }
+  ProgramRun run;
+};
+
+TEST_P(AnswerAtTheStart, DoesNotEndTheConfirmingWait) {
+  run.Run();
+  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
+  EXPECT_EQ(RowText(1), kMouseFound);
+  EXPECT_TRUE(ProgramRun::Blank(3, 25)) << "no menu";
+  EXPECT_EQ(console::QueuedKeys(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerAtTheStart,
+                         ::testing::Values(AnswerCase{"Late", 300, 1, false},
+                                           AnswerCase{"Twice", 10, 2, false},
+                                           AnswerCase{"LateAndTwice", 450, 2, false},
+                                           AnswerCase{"LateFromAn8BitTerminal", 300, 1, true}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+// The answer repeated after it was taken is not looked for in WaitKeyPress,
+// which reads nothing once the answer has come; only late ones are.
+class LateAnswerAtTheStart : public AnswerAtTheStart {};
+
+// Without a mouse the wait for a key is WaitKeyPress: the answer is read
+// there and dropped, so it neither ends the wait nor reaches the shell.
+TEST_P(LateAnswerAtTheStart, DoesNotEndTheWaitWithoutAMouseNorReachTheShell) {
+  run.port.env["TERM"] = "dumb";
+  run.Run();
+  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
+  EXPECT_EQ(RowText(1), kNoMouse);
+
+  ProgramRun again;
+  again.port.env["TERM"] = "dumb";
+  again.port.answer_delay_ms = GetParam().delay_ms;
+  again.port.answer_copies = GetParam().copies;
+  again.port.eight_bit_terminal = GetParam().eight_bit;
+  again.port.Type("q", 1000);
+  again.Run();
+  ASSERT_EQ(again.outcome, ProgramRun::Outcome::kEnded);
+  EXPECT_EQ(Escaped(again.port.terminal_unread + again.port.handed_back), "q");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LateAnswerAtTheStart,
+                         ::testing::Values(AnswerCase{"Late", 300, 1, false},
+                                           AnswerCase{"LateFromAn8BitTerminal", 300, 1, true}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+// A console failure at the start discards the input, but not the question:
+// the terminal's answer, split around the discard, does not dismiss the
+// report.
+TEST(ConsoleFailureAtTheStart, WaitsForARealKeyNotTheTerminalsAnswer) {
+  ProgramRun run;
+  run.Connect();
+  run.port.terminal_unread = "\x1b[2;";  // the answer's head has come
+  run.port.Type("2R", 10);
+  run.Call([] { console::ConsoleFailure("Unzulaessiger Funktionsaufruf in Locate(26, 1)"); });
+  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
+  EXPECT_EQ(RowText(3), "Weiter mit beliebiger Taste");
+}
+
+// The answer's own form while it is awaited: discarding input keeps the
+// question open, so ESC [ 1 ; 2 R then is the answer, not Shift+F3.
+TEST(DiscardInput, KeepsTheAwaitedAnswer) {
+  MemoryPort port;
+  test_support::RecordingSink input;
+  terminal::Terminal terminal{port, input};
+  terminal::CellGrid grid{};
+  std::uint64_t version = 0;
+  terminal.ShowScreen(&grid, &version);
+  terminal.Start();
+  terminal.DiscardInput();
+  port.Type("\x1b[1;2R", 10);
+  try {
+    for (;;) terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
+  } catch (const test_support::ScriptExhausted&) {
+  }
+  EXPECT_TRUE(input.keys.empty()) << Escaped(input.keys.empty() ? "" : input.keys[0].raw);
+}
+
+// A terminal on its own, its encoding question answered `round_trip_ms`
+// after it was asked (none: never), then mouse reporting on.
+struct DrainRun {
+  explicit DrainRun(std::optional<std::int64_t> round_trip_ms) {
+    port.answer_delay_ms = round_trip_ms;
+    terminal.ShowScreen(&grid, &version);
+    terminal.Start();
+    // A key once the answer has come (or the window is long over).
+    port.Type("x", round_trip_ms.value_or(300) + 10);
+    terminal.WaitForKeyDown();
+    terminal.SetMouseReporting(true);
+    terminal.Look(terminal::Terminal::LookFor::kMouse, [] { return true; });
+  }
+  // The drain, and how long it took.
+  std::int64_t DrainMs() {
+    const std::int64_t began = port.now_ms;
+    terminal.StopMouseReporting();
+    return port.now_ms - began;
+  }
+  MemoryPort port;
+  test_support::RecordingSink input;
+  terminal::Terminal terminal{port, input};
+  terminal::CellGrid grid{};
+  std::uint64_t version = 0;
+};
+
+// Three round trips, at least 200 ms, at most 2 s, when the drain's answer
+// never comes.
+TEST(Drain, GivesUpAfterThreeRoundTripsOfTheStartQuestion) {
+  struct Case {
+    std::int64_t round_trip_ms;
+    std::int64_t bound_ms;
+  };
+  for (const Case test : {Case{10, 200}, Case{100, 300}, Case{400, 1200}, Case{1000, 2000}}) {
+    SCOPED_TRACE("round trip " + std::to_string(test.round_trip_ms));
+    DrainRun run(test.round_trip_ms);
+    run.port.answer_delay_ms.reset();  // the drain's answer is lost
+    run.port.Type("", 10000);
+    EXPECT_EQ(run.DrainMs(), test.bound_ms);
+  }
+}
+
+// Over a slow link the reports on their way and the drain's answer come
+// after 200 ms: all are read, none is left for the shell.
+TEST(Drain, WaitsForTheAnswerOverASlowLink) {
+  DrainRun run(300);
+  run.port.Type(test_support::SgrMotion(Button::kNone, 5, 5), 250);
+  run.DrainMs();
+  EXPECT_TRUE(run.input.reports.empty());
+  EXPECT_EQ(Escaped(run.port.terminal_unread), "");
+  EXPECT_TRUE(run.port.script.empty()) << "the answer was awaited";
+}
+
+// A terminal that did not answer at the start is not asked at the end.
+TEST(Drain, DoesNotAskATerminalThatDidNotAnswerAtTheStart) {
+  DrainRun run(std::nullopt);
+  const std::size_t before = run.port.written.size();
+  run.DrainMs();
+  const std::string drain = run.port.written.substr(before);
+  EXPECT_NE(drain.find(terminal::kMouseReportingOff), std::string::npos);
+  EXPECT_EQ(drain.find("\x1b[6n"), std::string::npos) << Escaped(drain);
+}
+
+}  // namespace
