@@ -26,6 +26,19 @@ harness_missing_tool() {
     echo "DejaVu Sans Mono (fonts-dejavu-core)"
 }
 
+# harness_build BUILD_DIR WITH_PROGRAM: configures and builds this folder's
+# project there with the MinGW-w64 toolchain (E2E_TOOLCHAIN, else the
+# repository's); WITH_PROGRAM ON or OFF.
+harness_build() {
+  local here root
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  root=$(cd "$here/../.." && pwd)
+  mkdir -p "$1"
+  cmake -S "$here" -B "$1" -DCMAKE_TOOLCHAIN_FILE="${E2E_TOOLCHAIN:-$root/cmake/mingw-w64-x86_64.cmake}" \
+    -DCMAKE_BUILD_TYPE=Release -DMAUSMENU_E2E_PROGRAM="$2" >"$1/build.log" 2>&1 &&
+    cmake --build "$1" -j 4 >>"$1/build.log" 2>&1 || { echo "the build failed:"; tail -n 40 "$1/build.log"; return 1; }
+}
+
 # harness_start BIN_DIR: the prefix, the display and C:\e2e with the
 # programs of BIN_DIR (*.exe).
 harness_start() {
@@ -81,12 +94,13 @@ harness_cleanup() {
 
 # session_start PROGRAM...: a console window running each PROGRAM (a .exe
 # in C:\e2e, with its arguments as one word) in turn, each followed by its
-# records and a line read with `set /p`.
+# records and a line read with `set /p`.  E2E_PREAMBLE, when set, is a
+# line of cmd.exe run before the first (e.g. "set WINEDEBUG=+relay").
 session_start() {
   rm -f "$E2E_C"/before* "$E2E_C"/after* "$E2E_C"/status* "$E2E_C"/line*
   local n=1 program
   {
-    printf '@echo off\r\ncd /d C:\\e2e\r\n'
+    printf '@echo off\r\ncd /d C:\\e2e\r\n%s\r\n' "${E2E_PREAMBLE:-}"
     for program in "$@"; do
       printf 'console_probe.exe modes > before%d\r\n' $n
       printf '%s\r\n' "$program"

@@ -22,12 +22,9 @@ if [ -n "$missing" ]; then
 fi
 
 build=${E2E_BUILD_DIR:-$root/build-windows-e2e}
-toolchain=${E2E_TOOLCHAIN:-$root/cmake/mingw-w64-x86_64.cmake}
 with_program=ON
 [ "${E2E_HARNESS_ONLY:-0}" = 1 ] && with_program=OFF
-cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DMAUSMENU_E2E_PROGRAM=$with_program >/dev/null
-cmake --build "$build" -j 4 >/dev/null
+harness_build "$build" $with_program
 
 trap harness_cleanup EXIT
 harness_start "$build"
