@@ -1,11 +1,18 @@
+// The terminal as the program uses it.  The one place that chooses the back
+// end: built for Windows, the surface below over the Windows console
+// (console_terminal.h); everywhere else over a Unix terminal.
+#pragma once
+
+#ifdef _WIN32
+#include "terminal/console_terminal.h"
+#else
+
 // The terminal as the program uses it, made of its pieces: the input
 // (terminal_input.h), what is shown (display.h), the idle rule
 // (idle_rule.h), redirected standard input (redirected_input.h); this class
 // adds the look for input, the key-down wait and the way out.
 // Knows nothing of the screen rules, the keyboard rules or the mouse driver:
 // their input reaches them through the sink given at construction.
-#pragma once
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -114,3 +121,5 @@ class Terminal {
 };
 
 }  // namespace terminal
+
+#endif  // _WIN32

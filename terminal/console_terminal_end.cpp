@@ -1,0 +1,71 @@
+// Every way out of the console that the program takes itself: the normal
+// end in its two steps and the console going away.  The ends the console
+// port takes on its own (the window closed, a crash) restore the same way.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "terminal/console_terminal.h"
+#include "terminal/windows/key_records.h"
+
+namespace terminal {
+
+void Terminal::StopMouseReporting() {
+  Present();
+  mouse_reporting_ = false;
+}
+
+void Terminal::Finish(int row, int column, std::string_view unread_keys, int status) {
+  if (!HasTerminal()) {
+    display_.Present();
+    display_.SendRestore(false, CursorPlace{row, std::min(column, kColumns)});
+    display_.Present();
+    console_.Exit(status);
+    std::abort();  // Exit does not return
+  }
+  SetPointer(std::nullopt);
+  Present();
+  int x = window_.left + std::min(column, kColumns) - 1;
+  int y = window_.top + row - 1;
+  if (notice_shown_) {
+    ClearWindow();
+    x = window_.left;
+    y = window_.top;
+  }
+  WriteBackKeys(unread_keys);
+  console_.RestoreConsole(x, y);
+  console_.Exit(status);
+  std::abort();  // Exit does not return
+}
+
+// Each queued keystroke as a key-down and a key-up, oldest first; the
+// records still waiting are read and written back behind them, so that the
+// next program gets every key in the order it was typed.
+void Terminal::WriteBackKeys(std::string_view unread_keys) {
+  const std::vector<windows::KeyRecord> keys = windows::RecordsFromBytes(unread_keys);
+  if (keys.empty()) return;
+  std::vector<windows::KeyRecord> records;
+  for (windows::KeyRecord key : keys) {
+    key.key_down = true;
+    records.push_back(key);
+    key.key_down = false;
+    records.push_back(key);
+  }
+  records_.clear();
+  if (console_.ReadRecords(records_)) {
+    for (const windows::InputRecord& waiting : records_) {
+      if (const auto* key = std::get_if<windows::KeyRecord>(&waiting)) records.push_back(*key);
+    }
+  }
+  console_.WriteRecords(records);
+}
+
+// Reading the console input failed: what can be restored is, and the
+// program ends.
+void Terminal::ConsoleGone() {
+  console_.RestoreConsole(window_.left, window_.top);
+  console_.Exit(1);
+  std::abort();  // Exit does not return
+}
+
+}  // namespace terminal

@@ -1,0 +1,176 @@
+#include "terminal/windows/key_records.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "terminal/glyphs.h"
+#include "terminal/pc_keys.h"
+
+namespace terminal::windows {
+namespace {
+
+// Virtual key codes.
+constexpr std::uint16_t kVkCancel = 0x03;  // Ctrl+Break
+constexpr std::uint16_t kVkMenu = 0x12;    // Alt
+constexpr std::uint16_t kVkOemPlus = 0xbb;
+constexpr std::uint16_t kVkOemMinus = 0xbd;
+
+// Shift, Ctrl, Alt (each also left and right), the Windows keys, Caps Lock,
+// Num Lock, Scroll Lock.
+constexpr std::array<std::uint16_t, 14> kNoKeystroke = {0x10, 0x11, 0x12, 0xa0, 0xa1, 0xa2, 0xa3,
+                                                        0xa4, 0xa5, 0x5b, 0x5c, 0x14, 0x90, 0x91};
+
+struct NamedVirtualKey {
+  std::uint16_t virtual_key;
+  pc::NamedKey key;
+};
+// clang-format off
+constexpr std::array<NamedVirtualKey, 22> kNamedKeys = {{
+    {0x70, pc::kF1}, {0x71, pc::kF2}, {0x72, pc::kF3}, {0x73, pc::kF4}, {0x74, pc::kF5},
+    {0x75, pc::kF6}, {0x76, pc::kF7}, {0x77, pc::kF8}, {0x78, pc::kF9}, {0x79, pc::kF10},
+    {0x7a, pc::kF11}, {0x7b, pc::kF12},
+    {0x24, pc::kHome}, {0x26, pc::kUp}, {0x21, pc::kPgUp}, {0x25, pc::kLeft},
+    {0x27, pc::kRight}, {0x23, pc::kEnd}, {0x28, pc::kDown}, {0x22, pc::kPgDn},
+    {0x2d, pc::kIns}, {0x2e, pc::kDel},
+}};
+// clang-format on
+
+bool AltDown(std::uint32_t keys) { return (keys & (kLeftAlt | kRightAlt)) != 0; }
+bool CtrlDown(std::uint32_t keys) { return (keys & (kLeftCtrl | kRightCtrl)) != 0; }
+bool ShiftDown(std::uint32_t keys) { return (keys & kShiftPressed) != 0; }
+
+// Alt before Ctrl before Shift, as the PC BIOS ranks them.
+pc::Modifier ModifierOf(std::uint32_t keys) {
+  if (AltDown(keys)) return pc::kAlt;
+  if (CtrlDown(keys)) return pc::kCtrl;
+  if (ShiftDown(keys)) return pc::kShift;
+  return pc::kPlain;
+}
+
+std::optional<pc::NamedKey> NamedKeyOf(std::uint16_t virtual_key) {
+  for (const NamedVirtualKey& named : kNamedKeys) {
+    if (named.virtual_key == virtual_key) return named.key;
+  }
+  return std::nullopt;
+}
+
+// Alt with `key` (a capital letter, digit, - = or [): its PC code, or the
+// empty text for a key the table lacks.
+std::string AltText(char32_t key) {
+  if (key >= U'a' && key <= U'z') key -= U'a' - U'A';
+  for (const pc::AltKey& alt : pc::ALT_KEYS) {
+    if (static_cast<char32_t>(static_cast<unsigned char>(alt.key)) == key) {
+      return pc::Extended(alt.code);
+    }
+  }
+  return {};
+}
+
+// The character Alt is held with when the record carries none.
+char32_t AltKeyOf(std::uint16_t virtual_key) {
+  if ((virtual_key >= '0' && virtual_key <= '9') || (virtual_key >= 'A' && virtual_key <= 'Z')) {
+    return virtual_key;
+  }
+  if (virtual_key == kVkOemMinus) return U'-';
+  if (virtual_key == kVkOemPlus) return U'=';
+  return 0;
+}
+
+// A record that carries a character.  Ctrl and Alt together are AltGr,
+// which types characters.
+std::string CharacterText(char16_t ch, std::uint32_t keys) {
+  if (AltDown(keys) && !CtrlDown(keys)) return AltText(ch);
+  if (ch == u'\t' && ShiftDown(keys) && !CtrlDown(keys)) return pc::Extended(pc::kShiftTab);
+  if (ch < 0x80) return std::string(1, static_cast<char>(ch));
+  const std::optional<std::uint8_t> byte = Cp437FromCodePoint(ch);
+  if (!byte) return {};
+  return std::string(1, static_cast<char>(*byte));
+}
+
+}  // namespace
+
+std::optional<std::string> KeyText(const KeyRecord& record) {
+  const std::uint32_t keys = record.control_keys;
+  if (record.virtual_key == kVkCancel) return std::nullopt;
+  if (std::find(kNoKeystroke.begin(), kNoKeystroke.end(), record.virtual_key) !=
+      kNoKeystroke.end()) {
+    return std::nullopt;
+  }
+  // The keypad's keys carry a character only with Num Lock on; the grey
+  // keys never do.
+  const std::optional<pc::NamedKey> named = NamedKeyOf(record.virtual_key);
+  if (named && (record.unicode_char == 0 || (keys & kEnhancedKey) != 0)) {
+    return pc::Extended(pc::PC_CODES[static_cast<std::size_t>(*named)].codes[ModifierOf(keys)]);
+  }
+  if (record.unicode_char != 0) return CharacterText(record.unicode_char, keys);
+  if (AltDown(keys)) {
+    const char32_t key = AltKeyOf(record.virtual_key);
+    return key != 0 ? AltText(key) : std::string();
+  }
+  if (CtrlDown(keys) && record.virtual_key == '2') return pc::Extended(pc::kCtrlAt);
+  return std::string();
+}
+
+void AppendKeystrokes(const KeyRecord& record, std::vector<KeyEvent>& keys) {
+  const bool alt_keypad_character =
+      !record.key_down && record.virtual_key == kVkMenu && record.unicode_char != 0;
+  if (alt_keypad_character) {
+    KeyRecord typed = record;
+    typed.virtual_key = 0;
+    typed.control_keys = 0;
+    keys.push_back({CharacterText(record.unicode_char, 0), RecordBytes(typed)});
+    return;
+  }
+  if (!record.key_down) return;
+  const std::optional<std::string> text = KeyText(record);
+  if (!text) return;
+  for (int press = 0; press < std::max<int>(record.repeat_count, 1); ++press) {
+    keys.push_back({*text, RecordBytes(record)});
+  }
+}
+
+bool IsKeyDown(const InputRecord& record) {
+  const KeyRecord* key = std::get_if<KeyRecord>(&record);
+  return key != nullptr && key->key_down;
+}
+
+namespace {
+
+void PutLittleEndian(std::string& bytes, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::uint32_t GetLittleEndian(std::string_view bytes, std::size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string RecordBytes(const KeyRecord& record) {
+  std::string bytes;
+  PutLittleEndian(bytes, record.virtual_key, 2);
+  PutLittleEndian(bytes, record.scan_code, 2);
+  PutLittleEndian(bytes, record.unicode_char, 2);
+  PutLittleEndian(bytes, record.control_keys, 4);
+  return bytes;
+}
+
+std::vector<KeyRecord> RecordsFromBytes(std::string_view bytes) {
+  std::vector<KeyRecord> records;
+  for (std::size_t at = 0; at + kRecordBytes <= bytes.size(); at += kRecordBytes) {
+    KeyRecord record;
+    record.virtual_key = static_cast<std::uint16_t>(GetLittleEndian(bytes, at, 2));
+    record.scan_code = static_cast<std::uint16_t>(GetLittleEndian(bytes, at + 2, 2));
+    record.unicode_char = static_cast<char16_t>(GetLittleEndian(bytes, at + 4, 2));
+    record.control_keys = GetLittleEndian(bytes, at + 6, 4);
+    records.push_back(record);
+  }
+  return records;
+}
+
+}  // namespace terminal::windows

@@ -1,0 +1,43 @@
+// Console key records as PC keystrokes: the character a record carries in
+// code page 437, or 0 and the PC extended code for the keys without one,
+// chosen by the same key x plain/Shift/Ctrl/Alt table the terminal build
+// uses (terminal/pc_keys.h).  Pure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/input_events.h"
+#include "terminal/windows/console_records.h"
+
+namespace terminal::windows {
+
+// The PC key text of one press of the key in `record`, read as a key-down:
+// empty for a key the PC keyboard has no text for (a character code page 437
+// lacks, an Alt combination without a PC code); none for what is no
+// keystroke at all: Shift, Ctrl, Alt, the Windows keys and the lock keys
+// alone, and Ctrl+Break.
+std::optional<std::string> KeyText(const KeyRecord& record);
+
+// The keystrokes `record` gives, appended to `keys`: a key-down gives its
+// text repeat_count times; a key-up gives none, except the release of Alt
+// that ends a character typed on the numeric keypad, which carries it.
+// Each keystroke's `raw` is the record's bytes (RecordBytes), so that it can
+// be handed back as the key it came as.
+void AppendKeystrokes(const KeyRecord& record, std::vector<KeyEvent>& keys);
+
+// Whether `record` is a key going down: any key, Shift, Ctrl, Alt and the
+// lock keys included.
+bool IsKeyDown(const InputRecord& record);
+
+// A key record as bytes and back: kRecordBytes bytes each, holding the
+// virtual key, scan code, character and control key state.  Bytes that make
+// no whole record at the end are ignored.  The records read back are
+// key-downs with a repeat count of 1.
+inline constexpr std::size_t kRecordBytes = 10;
+std::string RecordBytes(const KeyRecord& record);
+std::vector<KeyRecord> RecordsFromBytes(std::string_view bytes);
+
+}  // namespace terminal::windows
