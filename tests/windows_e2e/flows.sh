@@ -114,7 +114,8 @@ test_beenden_hands_typed_keys_to_cmd() {
   press $LEFT
   wait_for_file status1
   release $LEFT
-  wait_for "the cleared screen" shows_screen "$BLANK_SCREEN"
+  # cmd.exe's `set /p` echoes the keys it finds, from where the cursor stood.
+  wait_for "the cleared screen with cmd.exe echoing abc" shows_screen "$(expected_screen 1 abc)"
   attr_is 7 12 "$(screen_attr 7 13)"
   expect_console_handed_back 1 abc
 }

@@ -110,6 +110,10 @@ session_start() {
       n=$((n + 1))
     done
   } >"$E2E_C/session.bat"
+  # The pointer outside the window to come: wine reports where the pointer
+  # stands once the window has it, which would move the program's pointer
+  # away from where the driver's reset puts it.
+  xdotool mousemove 1000 740
   (cd "$E2E_C" && exec wineconsole cmd /c 'C:\e2e\session.bat' >>"$E2E_DIR/session.log" 2>&1) &
   E2E_SESSION_PID=$!
   session_find_window
