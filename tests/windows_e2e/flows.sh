@@ -200,3 +200,56 @@ test_int34_says_no_mouse_and_ends_on_shift() {
   shows_screen "$NO_MOUSE_SCREEN" || { echo "the message did not stay"; return 1; }
   expect_console_handed_back 1
 }
+
+# both_point ROW COLUMN [B]: the real pointer, and a motion report to the
+# Unix build (b 35 with no button held, 32 with the left one, as xterm).
+both_point() { move_to "$1" "$2" && unix_mouse "${3:-35}" M "$1" "$2"; }
+# both_button DOWN_OR_UP X_BUTTON ROW COLUMN
+both_button() {
+  local report=0
+  [ "$2" = $RIGHT ] && report=2
+  if [ "$1" = down ]; then press "$2" && unix_mouse $report M "$3" "$4"; else
+    release "$2" && unix_mouse $report m "$3" "$4"
+  fi
+}
+both_key() { key "$1" && unix_key "$1"; }
+
+# The same steps in wine's console and in the Unix build under tmux: every
+# screen on the way agrees cell for cell, characters and attributes (the
+# pointer's cell included; a blank cell by its background).
+test_screens_match_the_unix_build() {
+  if [ -z "${UNIX_PROGRAM:-}" ]; then
+    echo "  skipped: $(unix_missing_tool) not found, no Unix build to compare with"
+    return 0
+  fi
+  session_start mausmenu.exe
+  unix_start
+  matches_unix "the start"
+  both_key x
+  matches_unix "the menu, the pointer at the centre"
+  local row
+  for row in 3 4 5; do
+    both_point "$row" 12
+    matches_unix "the menu, the pointer on row $row"
+    both_button down $LEFT "$row" 12
+    matches_unix "the answer of row $row with the button held"
+    both_button up $LEFT "$row" 12
+    matches_unix "the answer of row $row, the button up"
+    both_key x
+    matches_unix "the menu again after row $row"
+  done
+  both_point 6 10
+  both_button down $LEFT 6 10
+  matches_unix "the test screen with the left button down"
+  both_button down $RIGHT 6 10
+  both_point 15 60 32
+  matches_unix "the test screen with both buttons down at row 15, column 60"
+  both_button up $LEFT 15 60
+  both_button up $RIGHT 15 60
+  matches_unix "the test screen with both buttons up"
+  both_key x
+  matches_unix "the return bar over the test screen"
+  both_key Escape
+  matches_unix "the last picture after Esc"
+  unix_stop
+}

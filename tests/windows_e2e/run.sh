@@ -13,6 +13,7 @@ root=$(cd "$here/../.." && pwd)
 pattern=${1:-.}
 source "$here/harness.sh"
 source "$here/screens.sh"
+source "$here/unix_screens.sh"
 source "$here/flows.sh"
 
 missing=$(harness_missing_tool)
@@ -25,8 +26,13 @@ build=${E2E_BUILD_DIR:-$root/build-windows-e2e}
 with_program=ON
 [ "${E2E_HARNESS_ONLY:-0}" = 1 ] && with_program=OFF
 harness_build "$build" $with_program
+# The Unix build, to compare screens with, where tmux is there to run it.
+UNIX_PROGRAM=""
+if [ $with_program = ON ] && [ -z "$(unix_missing_tool)" ]; then
+  unix_build "${E2E_UNIX_BUILD_DIR:-$root/build-unix-e2e}"
+fi
 
-trap harness_cleanup EXIT
+trap 'unix_stop; harness_cleanup' EXIT
 harness_start "$build"
 
 tests=(test_harness_reaches_the_console)
@@ -36,7 +42,8 @@ if [ $with_program = ON ]; then
     test_beenden_hands_typed_keys_to_cmd
     test_a_second_run_starts_afresh
     test_idle_in_every_state
-    test_int34_says_no_mouse_and_ends_on_shift)
+    test_int34_says_no_mouse_and_ends_on_shift
+    test_screens_match_the_unix_build)
 fi
 
 failed=()
@@ -52,6 +59,7 @@ for test in "${tests[@]}"; do
   status=$?
   set -e
   session_kill
+  unix_stop
   if [ $status -eq 0 ]; then
     echo "[       OK ] $test"
   else
