@@ -118,7 +118,7 @@ void Terminal::TakeRecord(const windows::InputRecord& record, ReadOutcome& outco
   if (windows::IsKeyDown(record)) outcome.key_down = true;
   if (const auto* key = std::get_if<windows::KeyRecord>(&record)) {
     keys_.clear();
-    windows::AppendKeystrokes(*key, keys_);
+    key_records_.Append(*key, keys_);
     for (const KeyEvent& keystroke : keys_) sink_.OnKey(keystroke);
   } else if (const auto* mouse = std::get_if<windows::MouseRecord>(&record)) {
     if (!mouse_reporting_) return;

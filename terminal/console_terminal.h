@@ -22,6 +22,7 @@
 #include "terminal/terminal_input.h"
 #include "terminal/windows/console_port.h"
 #include "terminal/windows/console_screen.h"
+#include "terminal/windows/key_records.h"
 #include "terminal/windows/mouse_records.h"
 
 namespace terminal {
@@ -110,6 +111,7 @@ class Terminal {
   IdleRule idle_;
   RedirectedInput redirected_;
   windows::ConsoleScreen screen_;
+  windows::KeyRecords key_records_;
   windows::MouseRecords mouse_;
   windows::ConsoleWindow window_;
   const CellGrid* cells_ = nullptr;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and every test twice, plainly and under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and runs all the tests;
-# checks the install and the Debian package of the plain build. Warnings
-# are errors here.
+# checks the install and the Debian package of the plain build; builds the
+# Windows build and runs its tests under wine. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -67,6 +67,9 @@ note_missing_x_tools() {
 note_missing_x_tools
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAUSMENU_WERROR=ON -DMAUSMENU_TESTS=ON -DMAUSMENU_BENCH=ON
 tests/install_test.sh build
+# The Windows build, cross-built, with its tests under wine (a "skipped: ..."
+# line where MinGW-w64 or wine is missing).
+tests/windows/run_under_wine.sh build-windows
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMAUSMENU_WERROR=ON -DMAUSMENU_TESTS=ON -DMAUSMENU_BENCH=OFF \
   -DMAUSMENU_SANITIZE=ON

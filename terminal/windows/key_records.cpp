@@ -15,6 +15,11 @@ constexpr std::uint16_t kVkCancel = 0x03;  // Ctrl+Break
 constexpr std::uint16_t kVkMenu = 0x12;    // Alt
 constexpr std::uint16_t kVkOemPlus = 0xbb;
 constexpr std::uint16_t kVkOemMinus = 0xbd;
+constexpr std::uint16_t kVkNumpad0 = 0x60;
+constexpr std::uint16_t kVkNumpad9 = 0x69;
+// Ins, End, Down, PgDn, Left, Clear (the 5), Right, Home, Up, PgUp.
+constexpr std::array<std::uint16_t, 10> kKeypadCursorKeys = {0x2d, 0x23, 0x28, 0x22, 0x25,
+                                                             0x0c, 0x27, 0x24, 0x26, 0x21};
 
 // Shift, Ctrl, Alt (each also left and right), the Windows keys, Caps Lock,
 // Num Lock, Scroll Lock.
@@ -88,6 +93,19 @@ std::string CharacterText(char16_t ch, std::uint32_t keys) {
   return std::string(1, static_cast<char>(*byte));
 }
 
+// A digit on the numeric keypad, typed with Alt alone held: the digit keys
+// (Num Lock on) or, Num Lock off, the keypad's cursor keys and its 5, which
+// differ from the grey keys in lacking ENHANCED_KEY.
+bool AltKeypadDigit(const KeyRecord& record) {
+  const std::uint32_t keys = record.control_keys;
+  if (!AltDown(keys) || CtrlDown(keys)) return false;
+  const std::uint16_t key = record.virtual_key;
+  if (key >= kVkNumpad0 && key <= kVkNumpad9) return true;
+  if ((keys & kEnhancedKey) != 0) return false;
+  return std::find(kKeypadCursorKeys.begin(), kKeypadCursorKeys.end(), key) !=
+         kKeypadCursorKeys.end();
+}
+
 }  // namespace
 
 std::optional<std::string> KeyText(const KeyRecord& record) {
@@ -112,10 +130,11 @@ std::optional<std::string> KeyText(const KeyRecord& record) {
   return std::string();
 }
 
-void AppendKeystrokes(const KeyRecord& record, std::vector<KeyEvent>& keys) {
-  const bool alt_keypad_character =
-      !record.key_down && record.virtual_key == kVkMenu && record.unicode_char != 0;
-  if (alt_keypad_character) {
+void KeyRecords::Append(const KeyRecord& record, std::vector<KeyEvent>& keys) {
+  if (record.virtual_key == kVkMenu) {
+    const bool typed_on_keypad = !record.key_down && keypad_digits_ && record.unicode_char != 0;
+    keypad_digits_ = false;
+    if (!typed_on_keypad) return;
     KeyRecord typed = record;
     typed.virtual_key = 0;
     typed.control_keys = 0;
@@ -123,6 +142,11 @@ void AppendKeystrokes(const KeyRecord& record, std::vector<KeyEvent>& keys) {
     return;
   }
   if (!record.key_down) return;
+  if (AltKeypadDigit(record)) {
+    keypad_digits_ = true;
+    return;
+  }
+  keypad_digits_ = false;
   const std::optional<std::string> text = KeyText(record);
   if (!text) return;
   for (int press = 0; press < std::max<int>(record.repeat_count, 1); ++press) {

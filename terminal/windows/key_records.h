@@ -21,12 +21,24 @@ namespace terminal::windows {
 // alone, and Ctrl+Break.
 std::optional<std::string> KeyText(const KeyRecord& record);
 
-// The keystrokes `record` gives, appended to `keys`: a key-down gives its
-// text repeat_count times; a key-up gives none, except the release of Alt
-// that ends a character typed on the numeric keypad, which carries it.
-// Each keystroke's `raw` is the record's bytes (RecordBytes), so that it can
-// be handed back as the key it came as.
-void AppendKeystrokes(const KeyRecord& record, std::vector<KeyEvent>& keys);
+// Key records, one after the other, as keystrokes.
+class KeyRecords {
+ public:
+  // The keystrokes `record` gives, appended to `keys`: a key-down gives its
+  // text repeat_count times; a key-up gives none, except the release of Alt
+  // that ends a character typed as digits on the numeric keypad (Alt held
+  // throughout, the digits giving no keystrokes), which carries it.  An Alt
+  // release after any other key is no keystroke, whatever character it
+  // carries (wine's carries the one typed with Alt).  Each keystroke's `raw`
+  // is the record's bytes (RecordBytes), so that it can be handed back as
+  // the key it came as.
+  void Append(const KeyRecord& record, std::vector<KeyEvent>& keys);
+
+ private:
+  // Since Alt went down, only keypad digits have: its release may carry
+  // the character they typed.
+  bool keypad_digits_ = false;
+};
 
 // Whether `record` is a key going down: any key, Shift, Ctrl, Alt and the
 // lock keys included.
