@@ -12,9 +12,10 @@ unix_missing_tool() { command -v tmux >/dev/null || echo tmux; }
 unix_build() {
   local root
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  mkdir -p "$1"
   cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DMAUSMENU_TESTS=OFF -DMAUSMENU_BENCH=OFF \
-    >"$1.log" 2>&1 && cmake --build "$1" -j 4 --target mausmenu >>"$1.log" 2>&1 ||
-    { echo "the Unix build failed:"; tail -n 40 "$1.log"; return 1; }
+    >"$1/build.log" 2>&1 && cmake --build "$1" -j 4 --target mausmenu >>"$1/build.log" 2>&1 ||
+    { echo "the Unix build failed:"; tail -n 40 "$1/build.log"; return 1; }
   UNIX_PROGRAM=$1/mausmenu
 }
 
