@@ -1,0 +1,157 @@
+// console_probe.exe: what a console shows and how it is set, for the
+// end-to-end tests under wine.
+//
+//   console_probe screen NAME  attaches to the console of the first process
+//                              whose image is NAME (e.g. cmd.exe) and prints
+//                              its visible area's top-left 80x25 cells:
+//                                25 lines "T" + 80 characters (UTF-8),
+//                                25 lines "A" + 80 attributes (2 hex digits each),
+//                              then the line of `modes` below.
+//   console_probe modes        the same line for its own console:
+//                                "M in=HEX out=HEX cursor=VISIBLE,SIZE at=X,Y
+//                                 window=L,T,R,B buffer=W,H"
+//   console_probe line         reads one line of console input (line mode,
+//                              as cmd.exe's `set /p` does) and prints it as
+//                              "L" + the line in UTF-8.
+//
+// Output goes to the standard output the probe was started with (a pipe or
+// a file), taken before any console is attached.  Exit status 0 on success,
+// 1 with a message on standard error otherwise.
+#include <windows.h>
+// windows.h first: tlhelp32.h needs its types.
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+HANDLE output = INVALID_HANDLE_VALUE;
+
+void Print(const std::string& text) {
+  DWORD written = 0;
+  WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "console_probe: %s (error %lu)\n", what, GetLastError());
+  return 1;
+}
+
+std::string Utf8(const wchar_t* text, int length) {
+  if (length == 0) return "";
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
+DWORD FindProcess(const wchar_t* image_name) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD found = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0;
+       more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, image_name) == 0) found = entry.th32ProcessID;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+HANDLE OpenConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// The "M ..." line for the console this process is attached to.
+int PrintModes() {
+  const HANDLE in = OpenConsole(L"CONIN$");
+  const HANDLE out = OpenConsole(L"CONOUT$");
+  DWORD in_mode = 0, out_mode = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleMode(in, &in_mode) || !GetConsoleMode(out, &out_mode) ||
+      !GetConsoleCursorInfo(out, &cursor) || !GetConsoleScreenBufferInfo(out, &info)) {
+    return Fail("cannot read the console's modes");
+  }
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "M in=%lX out=%lX cursor=%d,%lu at=%d,%d window=%d,%d,%d,%d buffer=%d,%d\n",
+                in_mode, out_mode, cursor.bVisible ? 1 : 0, cursor.dwSize, info.dwCursorPosition.X,
+                info.dwCursorPosition.Y, info.srWindow.Left, info.srWindow.Top, info.srWindow.Right,
+                info.srWindow.Bottom, info.dwSize.X, info.dwSize.Y);
+  Print(line);
+  CloseHandle(in);
+  CloseHandle(out);
+  return 0;
+}
+
+std::string Hex(WORD attribute) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[(attribute >> 4) & 15], kDigits[attribute & 15]};
+}
+
+// The visible area's top-left 80x25 cells as "T" and "A" lines.
+int PrintScreen() {
+  const HANDLE out = OpenConsole(L"CONOUT$");
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(out, &info)) return Fail("cannot read the screen buffer");
+  static CHAR_INFO cells[kRows * kColumns];
+  SMALL_RECT area{info.srWindow.Left, info.srWindow.Top,
+                  static_cast<SHORT>(info.srWindow.Left + kColumns - 1),
+                  static_cast<SHORT>(info.srWindow.Top + kRows - 1)};
+  if (!ReadConsoleOutputW(out, cells, COORD{kColumns, kRows}, COORD{0, 0}, &area)) {
+    return Fail("ReadConsoleOutputW failed");
+  }
+  std::string text, attributes;
+  for (int row = 0; row < kRows; ++row) {
+    wchar_t characters[kColumns];
+    attributes += 'A';
+    for (int column = 0; column < kColumns; ++column) {
+      const CHAR_INFO& cell = cells[row * kColumns + column];
+      characters[column] = cell.Char.UnicodeChar == 0 ? L' ' : cell.Char.UnicodeChar;
+      attributes += Hex(cell.Attributes);
+    }
+    text += "T" + Utf8(characters, kColumns) + "\n";
+    attributes += '\n';
+  }
+  Print(text + attributes);
+  CloseHandle(out);
+  return PrintModes();
+}
+
+// One line as the console's line input gives it, without its line end.
+int PrintLine() {
+  const HANDLE in = OpenConsole(L"CONIN$");
+  wchar_t buffer[256];
+  DWORD got = 0;
+  if (!ReadConsoleW(in, buffer, 255, &got, nullptr)) return Fail("ReadConsoleW failed");
+  while (got > 0 && (buffer[got - 1] == L'\r' || buffer[got - 1] == L'\n')) --got;
+  Print("L" + Utf8(buffer, static_cast<int>(got)) + "\n");
+  CloseHandle(in);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const std::wstring command = argc > 1 ? argv[1] : L"";
+  if (command == L"modes") return PrintModes();
+  if (command == L"line") return PrintLine();
+  if (command == L"screen" && argc > 2) {
+    const DWORD pid = FindProcess(argv[2]);
+    if (pid == 0) return Fail("no such process");
+    FreeConsole();
+    if (!AttachConsole(pid)) return Fail("AttachConsole failed");
+    return PrintScreen();
+  }
+  std::fprintf(stderr, "usage: console_probe screen NAME | modes | line\n");
+  return 2;
+}
