@@ -17,6 +17,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/e2e/tmux.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -135,7 +137,7 @@ std::vector<std::string> ProgramArgs() {
   }
   if (!args.empty() && args[0].find('/') == std::string::npos)
     args.insert(args.begin(), "/usr/bin/env");
-  args.push_back(MAUSMENU_BINARY);
+  args.push_back(ProgramBinary());
   return args;
 }
 
