@@ -1,11 +1,13 @@
 #include "tests/e2e/job_session.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <functional>
 #include <sstream>
 #include <vector>
+
+#include "tests/e2e/tmux.h"
 
 extern char** environ;
 
@@ -87,6 +91,7 @@ struct Launch {
   sigemptyset(&mask);
   if (launch.options.all_signals_blocked) sigfillset(&mask);
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+  if (launch.options.without_sys_admin && !DropSysAdmin()) ::_exit(126);
   ::execve(launch.argv[0], launch.argv.data(), launch.envp.data());
   ::_exit(127);
 }
@@ -106,7 +111,10 @@ struct Launch {
   if (launch.options.nonblocking) {
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
   }
-  const bool orphaned = launch.options.start == JobOptions::Start::kOrphaned;
+  // A job whose leader starts the program and goes, as for an orphaned
+  // job; the program of a session of its own leads it.
+  const bool own_session = launch.options.own_session;
+  const bool orphaned = launch.options.start == JobOptions::Start::kOrphaned || own_session;
   const bool foreground = launch.options.start == JobOptions::Start::kForeground;
   const pid_t job = ::fork();
   if (job == 0) {
@@ -116,7 +124,10 @@ struct Launch {
     // The job's leader starts the program and goes: nobody in the session
     // is then the parent of the program, whose parent is the reaper.
     const pid_t program = ::fork();
-    if (program == 0) ExecProgram(launch);
+    if (program == 0) {
+      if (own_session) ::setsid();
+      ExecProgram(launch);
+    }
     Send(report_fd, Kind::kStarted, program);
     ::_exit(0);
   }
@@ -135,7 +146,7 @@ std::vector<std::string> ProgramArgs() {
   }
   if (!args.empty() && args[0].find('/') == std::string::npos)
     args.insert(args.begin(), "/usr/bin/env");
-  args.push_back(MAUSMENU_BINARY);
+  args.push_back(ProgramBinary());
   return args;
 }
 
@@ -310,6 +321,41 @@ long JobSession::CpuTicks() const {
   for (std::string field; rest >> field;) fields.push_back(field);
   if (fields.size() < 13) return -1;
   return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
+}
+
+std::string JobSession::LeftoverInput() const {
+  termios settings{};
+  if (::tcgetattr(slave_, &settings) != 0) return "";
+  termios raw = settings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(slave_, TCSANOW, &raw);
+  std::string leftover;
+  char buffer[4096];
+  pollfd entry{slave_, POLLIN, 0};
+  while (::poll(&entry, 1, 100) > 0) {
+    const ssize_t count = ::read(slave_, buffer, sizeof buffer);
+    if (count <= 0) break;
+    leftover.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::tcsetattr(slave_, TCSANOW, &settings);
+  return leftover;
+}
+
+bool DropSysAdmin() {
+  ::prctl(PR_CAPBSET_DROP, CAP_SYS_ADMIN, 0, 0, 0);  // refused where it was never there
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  const auto bit = static_cast<__u32>(CAP_TO_MASK(CAP_SYS_ADMIN));
+  auto& sets = data[CAP_TO_INDEX(CAP_SYS_ADMIN)];
+  sets.effective &= ~bit;
+  sets.permitted &= ~bit;
+  sets.inheritable &= ~bit;
+  if (::syscall(SYS_capset, &header, data) != 0) return false;
+  // Root gets the bounding set on exec; other users only what files grant.
+  return ::prctl(PR_CAPBSET_READ, CAP_SYS_ADMIN, 0, 0, 0) == 0 || ::geteuid() != 0;
 }
 
 bool IsRaw(const termios& settings) { return (settings.c_lflag & (ICANON | ECHO | ISIG)) == 0; }

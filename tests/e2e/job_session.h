@@ -30,6 +30,11 @@ struct JobOptions {
   bool all_signals_blocked = false;
   // stty tostop: a background job that writes to the terminal is stopped.
   bool tostop = false;
+  // The program runs in a session of its own: the terminal is its standard
+  // input and output, but not its controlling terminal.
+  bool own_session = false;
+  // The program runs without CAP_SYS_ADMIN (DropSysAdmin), also as root.
+  bool without_sys_admin = false;
 };
 
 // What became of the job, as waitpid tells it.
@@ -83,6 +88,10 @@ class JobSession {
   int ShellFlags() const;
   // CPU time the program has used so far, in clock ticks (-1: gone).
   long CpuTicks() const;
+  // What the next reader of the terminal finds in its input, once the
+  // program has gone: all of it, read with the terminal raw for the moment
+  // (its settings then as they were).
+  std::string LeftoverInput() const;
 
  private:
   void Command(char command);
@@ -102,6 +111,11 @@ class JobSession {
   std::string output_;
   termios settings_before_{};
 };
+
+// Takes CAP_SYS_ADMIN from the calling process and from every program it
+// runs (the bounding, inheritable, permitted and effective sets); false when
+// the process still has it afterwards.
+bool DropSysAdmin();
 
 // Whether the settings are the program's raw mode: no echo, no lines.
 bool IsRaw(const termios& settings);

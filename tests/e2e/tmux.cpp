@@ -71,7 +71,7 @@ std::string WrapperScript(const std::string& dir, const ProgramOptions& options)
   std::string command = options.launcher;
   if (wrapper != nullptr && *wrapper != '\0') command += std::string(" ") + wrapper;
   command += " \"$2\" 2>\"$1/program-errors\" " + options.redirect;
-  const std::string program = options.crashable ? MAUSMENU_CRASHABLE_BINARY : MAUSMENU_BINARY;
+  const std::string program = options.crashable ? MAUSMENU_CRASHABLE_BINARY : ProgramBinary();
   // The shell's own messages ("Terminated") and the program's standard
   // error go to files, not onto the screen.
   std::string script = "d=" + ShellQuoted(dir) + "\n" +
@@ -280,6 +280,11 @@ int TmuxProgram::QueryNumber(std::string_view format) const {
 bool UnderWrapper() {
   const char* wrapper = std::getenv("MAUSMENU_E2E_WRAPPER");
   return wrapper != nullptr && *wrapper != '\0';
+}
+
+std::string ProgramBinary() {
+  const char* program = std::getenv("MAUSMENU_E2E_PROGRAM");
+  return program != nullptr && *program != '\0' ? program : MAUSMENU_BINARY;
 }
 
 void TmuxProgram::SendFile(const std::string& path) {

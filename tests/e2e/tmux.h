@@ -109,6 +109,11 @@ struct ProgramOptions {
 // program's command line, e.g. "valgrind --error-exitcode=1 -q".
 bool UnderWrapper();
 
+// The program the tests run: the one built here, or the one the environment
+// variable MAUSMENU_E2E_PROGRAM names (an older build, to see that a test
+// catches the fault it is about).
+std::string ProgramBinary();
+
 class TmuxProgram {
  public:
   explicit TmuxProgram(ProgramOptions options = {});
