@@ -208,7 +208,7 @@ void Win32Console::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
   if (watch_terminal && s.has_console) handles[count++] = s.input;
   DWORD step = limit;
   if (watch_input && s.pipe) {
-    if (void* answer = s.pipe->AskForByte()) {
+    if (void* answer = s.pipe->AskToWait()) {
       handles[count++] = answer;
     } else {
       step = std::min<DWORD>(limit, 10);

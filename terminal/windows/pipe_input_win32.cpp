@@ -1,4 +1,4 @@
-// The pipe's reader thread and the program's side of it.
+// The pipe's waiting thread and the program's side of it.
 #include "terminal/windows/pipe_input_win32.h"
 
 #include <windows.h>
@@ -7,28 +7,25 @@
 
 namespace terminal::windows {
 
-// The byte and the end are handed over by the two events alone: the thread
-// writes `byte` and `at_end` only between a request (`wanted`) and its
-// answer (`ready`); the program reads them only once it has seen `ready`
-// set, and asks again only after taking them.
+// The thread touches the pipe only between a request (`wanted`) and its
+// answer (`ready`); the program, only when no request is open.
 struct PipeReader {
   HANDLE pipe = nullptr;
-  HANDLE wanted = nullptr;  // auto-reset: one byte asked for
-  HANDLE ready = nullptr;   // manual-reset: the byte read, or the pipe's end
-  char byte = 0;
-  bool at_end = false;
+  HANDLE wanted = nullptr;  // auto-reset: a wait asked for
+  HANDLE ready = nullptr;   // manual-reset: a byte there, or the pipe's end
 };
 
 namespace {
 
-DWORD WINAPI ReadBytes(void* parameter) {
-  PipeReader& reader = *static_cast<PipeReader*>(parameter);
+DWORD WINAPI WaitForBytes(void* parameter) {
+  const PipeReader& reader = *static_cast<PipeReader*>(parameter);
   for (;;) {
     WaitForSingleObject(reader.wanted, INFINITE);
+    char none = 0;
     DWORD got = 0;
-    reader.at_end = ReadFile(reader.pipe, &reader.byte, 1, &got, nullptr) == FALSE || got == 0;
+    const bool ended = ReadFile(reader.pipe, &none, 0, &got, nullptr) == FALSE;
     SetEvent(reader.ready);
-    if (reader.at_end) return 0;
+    if (ended) return 0;
   }
 }
 
@@ -39,63 +36,60 @@ DWORD Available(HANDLE pipe, bool& at_end) {
   return available;
 }
 
+PipeReader* StartReader(HANDLE pipe) {
+  auto* reader = new PipeReader{pipe, CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                                CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  const HANDLE thread = reader->wanted != nullptr && reader->ready != nullptr
+                            ? CreateThread(nullptr, 0, WaitForBytes, reader, 0, nullptr)
+                            : nullptr;
+  if (thread != nullptr) {
+    CloseHandle(thread);
+    return reader;
+  }
+  if (reader->wanted != nullptr) CloseHandle(reader->wanted);
+  if (reader->ready != nullptr) CloseHandle(reader->ready);
+  delete reader;
+  return nullptr;
+}
+
 }  // namespace
 
+// Whether the thread's wait is over (or none was asked for).
 bool PipeInput::TakeAnswer() {
   if (asked_ && WaitForSingleObject(reader_->ready, 0) == WAIT_OBJECT_0) {
     ResetEvent(reader_->ready);
     asked_ = false;
-    held_ = true;
   }
-  return held_;
+  return !asked_;
 }
 
 bool PipeInput::Ready() {
-  if (TakeAnswer()) return true;
-  if (asked_) return false;
+  if (!TakeAnswer()) return false;
   bool at_end = false;
   return Available(pipe_, at_end) > 0 || at_end;
 }
 
 ReadResult PipeInput::Read(char* buffer, std::size_t capacity) {
-  if (capacity == 0) return {};
-  DWORD given = 0;
-  if (TakeAnswer()) {
-    if (reader_->at_end) return {ReadStatus::kEnd, 0};
-    buffer[given++] = reader_->byte;
-    held_ = false;
-  } else if (asked_) {
-    return {};
-  }
+  if (capacity == 0 || !TakeAnswer()) return {};
   bool at_end = false;
-  const DWORD room = static_cast<DWORD>(std::min<std::size_t>(capacity - given, 1 << 16));
+  const DWORD room = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 16));
   const DWORD wanted = std::min(room, Available(pipe_, at_end));
-  if (at_end && given == 0) return {ReadStatus::kEnd, 0};
+  if (at_end) return {ReadStatus::kEnd, 0};
+  if (wanted == 0) return {};
   DWORD got = 0;
-  if (wanted > 0 && ReadFile(pipe_, buffer + given, wanted, &got, nullptr) == FALSE) got = 0;
-  if (given + got == 0) return wanted > 0 ? ReadResult{ReadStatus::kEnd, 0} : ReadResult{};
-  return {ReadStatus::kData, given + got};
+  if (ReadFile(pipe_, buffer, wanted, &got, nullptr) == FALSE || got == 0) {
+    return {ReadStatus::kEnd, 0};
+  }
+  return {ReadStatus::kData, got};
 }
 
-void* PipeInput::AskForByte() {
+void* PipeInput::AskToWait() {
   if (reader_ == nullptr && !start_failed_) {
-    auto* reader = new PipeReader{pipe_, CreateEventW(nullptr, FALSE, FALSE, nullptr),
-                                  CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    const HANDLE thread = reader->wanted != nullptr && reader->ready != nullptr
-                              ? CreateThread(nullptr, 0, ReadBytes, reader, 0, nullptr)
-                              : nullptr;
-    if (thread != nullptr) {
-      CloseHandle(thread);
-      reader_ = reader;
-    } else {
-      if (reader->wanted != nullptr) CloseHandle(reader->wanted);
-      if (reader->ready != nullptr) CloseHandle(reader->ready);
-      delete reader;
-      start_failed_ = true;
-    }
+    reader_ = StartReader(pipe_);
+    start_failed_ = reader_ == nullptr;
   }
   if (reader_ == nullptr) return nullptr;
-  if (!asked_ && !held_) {
+  if (!asked_) {
     asked_ = true;
     SetEvent(reader_->wanted);
   }

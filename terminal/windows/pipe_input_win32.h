@@ -1,8 +1,9 @@
 // Standard input from a pipe, made waitable: a pipe handle cannot be
-// waited for, so a thread of its own reads one byte from it on request and
-// then sets an event (manual-reset) the program waits for beside the
-// console input.  It reads one byte, and only while the program waits for
-// one, so that the pipe keeps every byte the program never asks for.
+// waited for, so a thread of its own, on request, blocks in a zero-byte
+// ReadFile, which returns once the pipe holds a byte or has ended, and
+// then sets an event (manual-reset) that the program waits for beside the
+// console input.  The thread takes no byte: the pipe keeps every byte the
+// program does not read, for whatever reads it next.
 #pragma once
 
 #include <cstddef>
@@ -22,27 +23,25 @@ class PipeInput {
 
   // Whether a byte is ready or the pipe has ended.  Never blocks.
   bool Ready();
-  // What is ready, the thread's byte first, never blocking: kData, kEnd
-  // at the pipe's end, kNothing while none is there.
+  // What is ready, never blocking: kData, kEnd at the pipe's end, kNothing
+  // while none is there.
   ReadResult Read(char* buffer, std::size_t capacity);
-  // Asks the thread for a byte, unless one is asked for or ready; the
-  // event (a HANDLE) set when it is there or the pipe has ended, or null
+  // Asks the thread to wait for a byte, unless it waits already; the event
+  // (a HANDLE) set once a byte is there or the pipe has ended, or null
   // where the thread could not be started.
-  void* AskForByte();
+  void* AskToWait();
 
  private:
   bool TakeAnswer();
 
   void* pipe_;
-  // Started by the first AskForByte and never freed: its thread may be
+  // Started by the first AskToWait and never freed: its thread may be
   // blocked in ReadFile until the process ends, which ends it with it.
   PipeReader* reader_ = nullptr;
   bool start_failed_ = false;
-  // While a byte is asked for, the pipe is neither read nor peeked here:
-  // its synchronous handle would wait for the thread's read, and that byte
-  // comes first.
+  // While the thread waits, the pipe is neither read nor peeked here: its
+  // synchronous handle would wait for the thread's read.
   bool asked_ = false;
-  bool held_ = false;  // the thread's answer, taken from it, not yet read
 };
 
 }  // namespace terminal::windows

@@ -1,7 +1,6 @@
 // Standard input from a pipe, built for Windows and run under wine: the
-// byte the reader thread takes comes first, the rest follows in order, the
-// waits end on a byte and on the pipe's end, and nothing is read while
-// nothing is asked for.
+// waits end on a byte and on the pipe's end, the bytes are read in order,
+// and the waiting thread takes none of them.
 #include "terminal/windows/pipe_input_win32.h"
 
 #include <gtest/gtest.h>
@@ -64,46 +63,46 @@ TEST_F(PipeInputTest, BytesAlreadyThereAreReadyAndReadWithoutTheThread) {
   EXPECT_FALSE(input.Ready());
 }
 
-TEST_F(PipeInputTest, TheThreadsByteComesFirstAndTheRestFollowsInOrder) {
+TEST_F(PipeInputTest, AByteWakesTheWaitAndStaysInThePipeUntilRead) {
   PipeInput input(read_end_);
-  void* answer = input.AskForByte();
+  void* answer = input.AskToWait();
   ASSERT_NE(answer, nullptr);
   EXPECT_FALSE(Woken(answer, 100));
   EXPECT_FALSE(input.Ready());
-  EXPECT_EQ(ReadText(input), "");  // nothing read while the byte is asked for
+  EXPECT_EQ(ReadText(input), "");  // the pipe untouched while the thread waits
   std::thread writer([this] {
     Sleep(50);
     Send("xyz");
   });
   EXPECT_TRUE(Woken(answer, 5000));
   writer.join();
+  EXPECT_EQ(Waiting(), 3u);  // the thread took none of them
   EXPECT_TRUE(input.Ready());
   EXPECT_EQ(ReadText(input), "xyz");
   EXPECT_FALSE(input.Ready());
   // Asked again, the same event: reset, and set by the next byte.
-  EXPECT_EQ(input.AskForByte(), answer);
+  EXPECT_EQ(input.AskToWait(), answer);
   EXPECT_FALSE(Woken(answer, 50));
   Send("q");
   EXPECT_TRUE(Woken(answer, 5000));
   EXPECT_EQ(ReadText(input), "q");
 }
 
-TEST_F(PipeInputTest, OnlyTheOneByteAskedForIsTakenFromThePipe) {
+TEST_F(PipeInputTest, BytesUnreadAreLeftInThePipe) {
   PipeInput input(read_end_);
-  void* answer = input.AskForByte();
+  void* answer = input.AskToWait();
   ASSERT_NE(answer, nullptr);
   Send("12345");
   ASSERT_TRUE(Woken(answer, 5000));
-  EXPECT_EQ(Waiting(), 4u);               // the thread read one byte and asks for no more
-  EXPECT_EQ(input.AskForByte(), answer);  // the byte held: no second read
-  Sleep(50);
-  EXPECT_EQ(Waiting(), 4u);
-  EXPECT_EQ(ReadText(input), "12345");
+  EXPECT_TRUE(input.Ready());
+  EXPECT_EQ(input.AskToWait(), answer);  // ready at once: bytes there
+  EXPECT_TRUE(Woken(answer, 5000));
+  EXPECT_EQ(Waiting(), 5u);
 }
 
 TEST_F(PipeInputTest, ThePipesEndWakesTheWaitAndStays) {
   PipeInput input(read_end_);
-  void* answer = input.AskForByte();
+  void* answer = input.AskToWait();
   ASSERT_NE(answer, nullptr);
   CloseWriteEnd();
   EXPECT_TRUE(Woken(answer, 5000));
