@@ -71,6 +71,10 @@ idle_table() {
   wait_for "the no-mouse message" shows_screen "$NO_MOUSE_SCREEN"
   idle_row "no mouse (WaitKeyPress)" mausmenu34.exe
   session_kill
+  session_start "console_probe.exe pipe feed mausmenu.exe"
+  wait_for "the start" shows_screen "$START_SCREEN"
+  idle_row "start, standard input a pipe" mausmenu.exe
+  session_kill
 }
 
 # calls_after MARK: the relay trace's calls after line MARK, counted by function.

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "terminal/windows/pipe_input_win32.h"
+
 namespace terminal::windows {
 
 struct Win32Console::State {
@@ -17,7 +19,7 @@ struct Win32Console::State {
   HANDLE standard_output = nullptr;
   bool has_console = false;
   bool input_redirected = false;
-  bool input_is_pipe = false;
+  std::optional<PipeInput> pipe;  // standard input when it is a pipe
   DWORD input_mode = 0;
   DWORD output_mode = 0;
   CONSOLE_CURSOR_INFO cursor{};
@@ -139,7 +141,9 @@ Win32Console::Win32Console() : state_(std::make_unique<State>()) {
   DWORD mode = 0;
   const bool valid_input = s.standard_input != nullptr && s.standard_input != INVALID_HANDLE_VALUE;
   s.input_redirected = valid_input && GetConsoleMode(s.standard_input, &mode) == FALSE;
-  s.input_is_pipe = s.input_redirected && GetFileType(s.standard_input) == FILE_TYPE_PIPE;
+  if (s.input_redirected && GetFileType(s.standard_input) == FILE_TYPE_PIPE) {
+    s.pipe.emplace(s.standard_input);
+  }
   s.records.resize(kRecordRoom);
   s.cells.reserve(80 * 25);
   active_console = this;
@@ -165,15 +169,8 @@ std::optional<std::string> Win32Console::Env(const char* name) const {
 ReadResult Win32Console::ReadInput(char* buffer, std::size_t capacity) {
   State& s = *state_;
   if (!s.input_redirected) return {};
-  DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 16));
-  if (s.input_is_pipe) {
-    DWORD available = 0;
-    if (PeekNamedPipe(s.standard_input, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
-      return {ReadStatus::kEnd, 0};
-    }
-    if (available == 0) return {};
-    wanted = std::min(wanted, available);
-  }
+  if (s.pipe) return s.pipe->Read(buffer, capacity);
+  const auto wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 16));
   DWORD got = 0;
   if (ReadFile(s.standard_input, buffer, wanted, &got, nullptr) == FALSE || got == 0) {
     return {ReadStatus::kEnd, 0};
@@ -184,12 +181,7 @@ ReadResult Win32Console::ReadInput(char* buffer, std::size_t capacity) {
 bool Win32Console::InputReady() {
   State& s = *state_;
   if (!s.input_redirected) return false;
-  if (!s.input_is_pipe) return true;  // a file: a byte or its end
-  DWORD available = 0;
-  if (PeekNamedPipe(s.standard_input, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
-    return true;  // the pipe's end
-  }
-  return available > 0;
+  return !s.pipe || s.pipe->Ready();  // a file: a byte or its end
 }
 
 void Win32Console::Write(std::string_view bytes) {
@@ -204,28 +196,33 @@ void Win32Console::Write(std::string_view bytes) {
   }
 }
 
-// A pipe cannot be waited for: with standard input watched, it is looked at
-// every 10 ms.
+// In WaitForMultipleObjects on the console input (when watched) and, for a
+// pipe, its reader's event.  Should the reader's thread not start, the pipe
+// is looked at every 10 ms instead.
 void Win32Console::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
   State& s = *state_;
-  const bool console = watch_terminal && s.has_console;
-  if (!watch_input) {
-    const DWORD limit = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
-    if (console) {
-      WaitForSingleObject(s.input, limit);
+  const DWORD limit = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
+  if (watch_input && InputReady()) return;
+  std::array<HANDLE, 2> handles{};
+  DWORD count = 0;
+  if (watch_terminal && s.has_console) handles[count++] = s.input;
+  DWORD step = limit;
+  if (watch_input && s.pipe) {
+    if (void* answer = s.pipe->AskToWait()) {
+      handles[count++] = answer;
     } else {
-      Sleep(limit);
+      step = std::min<DWORD>(limit, 10);
     }
-    return;
   }
   const ULONGLONG start = GetTickCount64();
-  while (!InputReady()) {
-    if (timeout_ms >= 0 && GetTickCount64() - start >= static_cast<ULONGLONG>(timeout_ms)) return;
-    if (console) {
-      if (WaitForSingleObject(s.input, 10) == WAIT_OBJECT_0) return;
-    } else {
-      Sleep(10);
+  for (;;) {
+    if (count == 0) {
+      Sleep(step);
+    } else if (WaitForMultipleObjects(count, handles.data(), FALSE, step) != WAIT_TIMEOUT) {
+      return;
     }
+    if (step == limit || InputReady()) return;
+    if (limit != INFINITE && GetTickCount64() - start >= limit) return;
   }
 }
 

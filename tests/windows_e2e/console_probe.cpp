@@ -13,6 +13,14 @@
 //   console_probe line         reads one line of console input (line mode,
 //                              as cmd.exe's `set /p` does) and prints it as
 //                              "L" + the line in UTF-8.
+//   console_probe pipe FEED PROGRAM
+//                              runs PROGRAM (a command line) in this console
+//                              with its standard input the read end of a
+//                              pipe the probe holds open, and writes into
+//                              the pipe whatever is appended to the file
+//                              FEED (looked at every 50 ms); when the file
+//                              FEED.end appears the pipe is closed.  Its
+//                              exit status is PROGRAM's.
 //
 // Output goes to the standard output the probe was started with (a pipe or
 // a file), taken before any console is attached.  Exit status 0 on success,
@@ -138,6 +146,57 @@ int PrintLine() {
   return 0;
 }
 
+// Appends to `pipe` what the file `feed` holds beyond `sent` bytes.
+void FeedNew(const std::wstring& feed, HANDLE pipe, long long& sent) {
+  const HANDLE file = CreateFileW(feed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER offset{};
+  offset.QuadPart = sent;
+  char buffer[256];
+  DWORD got = 0, written = 0;
+  if (SetFilePointerEx(file, offset, nullptr, FILE_BEGIN)) {
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      WriteFile(pipe, buffer, got, &written, nullptr);
+      sent += got;
+    }
+  }
+  CloseHandle(file);
+}
+
+int RunWithPipe(const std::wstring& feed, std::wstring command_line) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return Fail("CreatePipe failed");
+  SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = read_end;
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return Fail("CreateProcessW failed");
+  }
+  CloseHandle(read_end);
+  CloseHandle(process.hThread);
+  const std::wstring end_mark = feed + L".end";
+  long long sent = 0;
+  while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+    if (write_end == nullptr) continue;
+    FeedNew(feed, write_end, sent);
+    if (GetFileAttributesW(end_mark.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      CloseHandle(write_end);
+      write_end = nullptr;
+    }
+  }
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  return static_cast<int>(status);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -145,6 +204,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
   if (command == L"modes") return PrintModes();
   if (command == L"line") return PrintLine();
+  if (command == L"pipe" && argc > 3) return RunWithPipe(argv[2], argv[3]);
   if (command == L"screen" && argc > 2) {
     const DWORD pid = FindProcess(argv[2]);
     if (pid == 0) return Fail("no such process");
@@ -152,6 +212,6 @@ int wmain(int argc, wchar_t** argv) {
     if (!AttachConsole(pid)) return Fail("AttachConsole failed");
     return PrintScreen();
   }
-  std::fprintf(stderr, "usage: console_probe screen NAME | modes | line\n");
+  std::fprintf(stderr, "usage: console_probe screen NAME | modes | line | pipe FEED PROGRAM\n");
   return 2;
 }

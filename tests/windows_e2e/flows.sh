@@ -179,6 +179,34 @@ test_idle_in_every_state() {
   expect_console_handed_back 1
 }
 
+# Standard input a pipe held open: keys come from it, the mouse from the
+# console, and the waits for it are as idle as the console's; the pipe's
+# end ends the program where it stands, its last screen left as it was.
+test_keys_from_a_pipe_held_open() {
+  session_start "console_probe.exe pipe feed mausmenu.exe"
+  wait_for "the two lines that confirm the mouse" shows_screen "$START_SCREEN"
+  local pid
+  pid=$(wine_pid mausmenu.exe)
+  expect_idle "at the start, reading the pipe" "$pid"
+  printf x >>"$E2E_C/feed"
+  wait_for "the menu, after x from the pipe" shows_screen "$MENU_SCREEN"
+  point_in_menu 4 12 $POINTER_ON_BLUE
+  press $LEFT
+  wait_for "the answer" shows_answer 4
+  release $LEFT
+  expect_idle "at the return bar, reading the pipe" "$pid"
+  printf x >>"$E2E_C/feed"
+  wait_for "the menu again" shows_screen "$MENU_SCREEN"
+  point_in_menu 5 12 $POINTER_ON_BLUE
+  press $LEFT
+  wait_for "the answer of row 5" shows_answer 5
+  release $LEFT
+  touch "$E2E_C/feed.end"
+  wait_for_file status1
+  wait_for "the answer left standing" shows_answer 5
+  expect_console_handed_back 1
+}
+
 # A routine that raises CD,34 reaches no driver: "Maus nicht gefunden", and
 # the wait ends on Shift alone, not on a click; the message stays.
 test_int34_says_no_mouse_and_ends_on_shift() {

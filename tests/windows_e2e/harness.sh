@@ -97,7 +97,7 @@ harness_cleanup() {
 # records and a line read with `set /p`.  E2E_PREAMBLE, when set, is a
 # line of cmd.exe run before the first (e.g. "set WINEDEBUG=+relay").
 session_start() {
-  rm -f "$E2E_C"/before* "$E2E_C"/after* "$E2E_C"/status* "$E2E_C"/line*
+  rm -f "$E2E_C"/before* "$E2E_C"/after* "$E2E_C"/status* "$E2E_C"/line* "$E2E_C"/feed*
   local n=1 program
   {
     printf '@echo off\r\ncd /d C:\\e2e\r\n%s\r\n' "${E2E_PREAMBLE:-}"

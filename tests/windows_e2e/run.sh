@@ -42,6 +42,7 @@ if [ $with_program = ON ]; then
     test_beenden_hands_typed_keys_to_cmd
     test_a_second_run_starts_afresh
     test_idle_in_every_state
+    test_keys_from_a_pipe_held_open
     test_int34_says_no_mouse_and_ends_on_shift
     test_screens_match_the_unix_build)
 fi
