@@ -28,15 +28,8 @@ void EmitKey(std::string text, std::string raw, std::vector<InputEvent>& out) {
 // The parameters of ESC [ r ; c R as far as they have come: digits and at
 // most one ';'.
 bool MayBecomeCursorReport(std::string_view params) {
-  int separators = 0;
-  for (const char ch : params) {
-    if (ch == ';') {
-      ++separators;
-    } else if (ch < '0' || ch > '9') {
-      return false;
-    }
-  }
-  return separators <= 1;
+  const int separators = CursorReportSeparators(params);
+  return separators == 0 || separators == 1;
 }
 
 }  // namespace

@@ -64,16 +64,18 @@ std::optional<CursorReport> CursorPositionReport(std::string_view params) {
   return CursorReport{fields.values[0], fields.values[1]};
 }
 
-bool HasCursorReportShape(std::string_view params) {
+int CursorReportSeparators(std::string_view params) {
   int separators = 0;
   for (const char ch : params) {
     if (ch == ';') {
       ++separators;
     } else if (ch < '0' || ch > '9') {
-      return false;
+      return -1;
     }
   }
-  return separators == 1;
+  return separators;
 }
+
+bool HasCursorReportShape(std::string_view params) { return CursorReportSeparators(params) == 1; }
 
 }  // namespace terminal

@@ -26,6 +26,10 @@ std::optional<MouseReport> OldMouseReport(unsigned char b, unsigned char x, unsi
 // "r;c".  None otherwise.
 std::optional<CursorReport> CursorPositionReport(std::string_view params);
 
+// How many ';' the parameters of ESC [ params R hold if they are only digits
+// and ';', else -1.
+int CursorReportSeparators(std::string_view params);
+
 // Whether ESC [ params R has the shape of a cursor position report, valid or
 // not: digits, one ';', digits (either side may be empty or over-long).
 bool HasCursorReportShape(std::string_view params);
