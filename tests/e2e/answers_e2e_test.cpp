@@ -92,6 +92,14 @@ void PrintTo(const StartAnswer& answer, std::ostream* out) { *out << answer.name
 // to have shown so.
 constexpr std::chrono::milliseconds kAfterTheAnswers{300};
 
+// From the start screen, once it is there, on to the menu with a key.
+::testing::AssertionResult OnToTheMenu(JobSession& session) {
+  if (auto started = session.WaitForOutput(kStartWord); !started) return started;
+  const std::size_t mark = session.Output().size();
+  session.Type("x");
+  return session.WaitForOutput(kMenuWord, mark);
+}
+
 // A press on the menu's last entry, which ends the program; its question
 // answered at once.
 ::testing::AssertionResult EndAtTheMenu(JobSession& session) {
@@ -119,9 +127,7 @@ TEST_P(StartAnswerWithMouse, IsNoKeyTheConfirmingWaitGoesOnUntilOne) {
   ASSERT_TRUE(session.WaitForOutput(kStartWord));
   PumpFor(session, kAfterTheAnswers);
   EXPECT_EQ(session.Output().find(kMenuWord), std::string::npos) << "the menu with no key";
-  const std::size_t mark = session.Output().size();
-  session.Type("x");
-  ASSERT_TRUE(session.WaitForOutput(kMenuWord, mark));
+  ASSERT_TRUE(OnToTheMenu(session));
   ASSERT_TRUE(EndAtTheMenu(session));
   EXPECT_TRUE(session.End().exited);
   EXPECT_EQ(session.End().value, 0);
@@ -163,11 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, StartAnswerWithoutMouse, ::testing::ValuesIn(k
 TEST(SlowLink, TheEndWaitsForItsAnswerAndLeavesNothingForTheShell) {
   JobSession session;
   ASSERT_TRUE(AnswerQuestion(session, 2, {{400}}));
-  ASSERT_TRUE(session.WaitForOutput(kStartWord));
-  std::size_t mark = session.Output().size();
-  session.Type("x");
-  ASSERT_TRUE(session.WaitForOutput(kMenuWord, mark));
-  mark = session.Output().size();
+  ASSERT_TRUE(OnToTheMenu(session));
+  const std::size_t mark = session.Output().size();
   session.Type(SgrPress(Button::kLeft, 21, 7));
   ASSERT_TRUE(session.WaitForOutput(kQuestion, mark));
   EXPECT_LT(session.Output().find(kMouseOff, mark), session.Output().find(kQuestion, mark))
@@ -189,11 +192,8 @@ TEST(SlowLink, TheEndWaitsForItsAnswerAndLeavesNothingForTheShell) {
 TEST(SilentTerminal, IsNotAskedAtTheEnd) {
   JobSession session;
   ASSERT_TRUE(session.WaitForOutput(kQuestion));
-  ASSERT_TRUE(session.WaitForOutput(kStartWord));
-  std::size_t mark = session.Output().size();
-  session.Type("x");
-  ASSERT_TRUE(session.WaitForOutput(kMenuWord, mark));
-  mark = session.Output().size();
+  ASSERT_TRUE(OnToTheMenu(session));
+  const std::size_t mark = session.Output().size();
   session.Type(SgrPress(Button::kLeft, 21, 7));
   ASSERT_TRUE(session.WaitForEnd());
   PumpFor(session, std::chrono::milliseconds(50));
