@@ -1,6 +1,7 @@
 # The flows of the end-to-end tests in wine's console window; sourced by
-# run.sh after harness.sh and screens.sh.  Each test_* function runs under
-# `set -e` in a subshell of its own: the first step that fails ends it.
+# run.sh after harness.sh and screens.sh, and by bench/windows/run.sh for
+# its steps.  Each test_* function runs under `set -e` in a subshell of its
+# own: the first step that fails ends it.
 
 # expect_eq WHAT ACTUAL EXPECTED
 expect_eq() {

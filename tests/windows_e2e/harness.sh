@@ -1,5 +1,5 @@
 # The harness of the end-to-end tests in wine's console window; sourced by
-# run.sh and bench/windows/idle.sh.
+# run.sh and bench/windows/run.sh.
 #
 # One harness run owns a temporary directory ($E2E_DIR) with its own
 # WINEPREFIX (made fresh, the console set by console.reg) and its own Xvfb
@@ -82,12 +82,11 @@ harness_start_display() {
 # Ends this harness's wine (its prefix only) and Xvfb, removes the directory.
 harness_cleanup() {
   [ -n "${E2E_DIR:-}" ] || return 0
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then session_kill; fi
   if [ -n "${E2E_XVFB_PID:-}" ]; then
     kill "$E2E_XVFB_PID" 2>/dev/null || true
     wait "$E2E_XVFB_PID" 2>/dev/null || true
   fi
-  wineserver -w 2>/dev/null || true
   rm -rf "$E2E_DIR"
   E2E_DIR=""
 }

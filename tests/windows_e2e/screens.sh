@@ -49,20 +49,18 @@ shows_answer() {
 
 # A number as the program prints it: a blank or "-", the digits, a blank.
 number_text() { if [ "$1" -lt 0 ]; then echo "-${1#-} "; else echo " $1 "; fi; }
-# The test screen's rows 7 and 8 with buttons (left, right) and position (x, y).
-shows_test_values() {
-  local left right x_part
-  left=$(printf '%-28s' "  Linke Maustaste: $(number_text "$1")")
-  right="Rechte Maustaste: $(number_text "$2")"
-  x_part=$(printf '%-28s' "  X-Position: $(number_text "$3")")
-  shows_at 5 1 "$TEST_HEADING" && shows_at 7 1 "$left$right" &&
-    shows_at 8 1 "${x_part}Y-Position: $(number_text "$4")"
-}
+# The test screen's row 7 with buttons (left, right).
 shows_test_buttons() {
   local left right
   left=$(printf '%-28s' "  Linke Maustaste: $(number_text "$1")")
   right="Rechte Maustaste: $(number_text "$2")"
   shows_at 5 1 "$TEST_HEADING" && shows_at 7 1 "$left$right"
+}
+# The test screen's rows 7 and 8 with buttons (left, right) and position (x, y).
+shows_test_values() {
+  local x_part
+  x_part=$(printf '%-28s' "  X-Position: $(number_text "$3")")
+  shows_test_buttons "$1" "$2" && shows_at 8 1 "${x_part}Y-Position: $(number_text "$4")"
 }
 
 # The modes line of a record without the cursor's position: the input and
