@@ -95,6 +95,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   -DMAUSMENU_SANITIZE=ON
 run_e2e_under_valgrind
 run_fuzzers
-# The program in wine's console window (skips itself where a tool is missing).
-tests/windows_e2e/run.sh
+# The program in wine's console window (skips itself where a tool is missing),
+# its screens compared with those of the Unix program built above.
+E2E_UNIX_PROGRAM=build/mausmenu tests/windows_e2e/run.sh
 echo "all tests passed"

@@ -6,6 +6,8 @@
 # message says which), 1 when a flow fails.
 #   tests/windows_e2e/run.sh [NAME_PATTERN]   only the flows whose name matches
 # E2E_HARNESS_ONLY=1 runs only the harness's own check (no program needed).
+# E2E_UNIX_PROGRAM=PATH compares the screens with that Unix program instead
+# of building one in build-unix-e2e/.
 set -euo pipefail
 export LC_ALL=C.UTF-8  # the screen is read as UTF-8 characters
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,10 +28,15 @@ build=${E2E_BUILD_DIR:-$root/build-windows-e2e}
 with_program=ON
 [ "${E2E_HARNESS_ONLY:-0}" = 1 ] && with_program=OFF
 harness_build "$build" $with_program
-# The Unix build, to compare screens with, where tmux is there to run it.
+# The Unix build, to compare screens with, where tmux is there to run it:
+# E2E_UNIX_PROGRAM where one is built already, else built here.
 UNIX_PROGRAM=""
 if [ $with_program = ON ] && [ -z "$(unix_missing_tool)" ]; then
-  unix_build "${E2E_UNIX_BUILD_DIR:-$root/build-unix-e2e}"
+  if [ -n "${E2E_UNIX_PROGRAM:-}" ]; then
+    UNIX_PROGRAM=$(realpath "$E2E_UNIX_PROGRAM")
+  else
+    unix_build "${E2E_UNIX_BUILD_DIR:-$root/build-unix-e2e}"
+  fi
 fi
 
 trap 'unix_stop; harness_cleanup' EXIT
