@@ -27,18 +27,19 @@ bool Terminal::HasChange() const {
   if (!HasTerminal()) return display_.HasChange();
   if (cells_ == nullptr) return false;
   if (WindowTooSmall()) return repaint_ || !notice_shown_;
-  return repaint_ || *version_ != presented_version_ || pointer_changed_;
+  return repaint_ || notice_shown_ || *version_ != presented_version_ || pointer_changed_;
 }
 
+// Does nothing, not even comparing the grid, when nothing has changed.
 void Terminal::Present() {
   if (!HasTerminal()) {
     display_.Present();
     return;
   }
-  if (cells_ == nullptr) return;
+  if (!HasChange()) return;
   if (WindowTooSmall()) {
     // Changes wait, and count as none, until the window is large enough.
-    if (repaint_ || !notice_shown_) ShowNotice();
+    ShowNotice();
     return;
   }
   if (repaint_ || notice_shown_) {
