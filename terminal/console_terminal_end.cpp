@@ -60,10 +60,13 @@ void Terminal::WriteBackKeys(std::string_view unread_keys) {
   console_.WriteRecords(records);
 }
 
-// Reading the console input failed: what can be restored is, and the
-// program ends.
+// Reading the console input failed: what can be restored is (the pointer's
+// cell in its own attribute, the cursor at the start of the picture's last
+// row, as the ends the port takes itself leave it), and the program ends.
 void Terminal::ConsoleGone() {
-  console_.RestoreConsole(window_.left, window_.top);
+  SetPointer(std::nullopt);
+  Present();
+  console_.RestoreConsole(window_.left, window_.top + std::clamp(window_.rows, 1, kRows) - 1);
   console_.Exit(1);
   std::abort();  // Exit does not return
 }

@@ -228,6 +228,27 @@ TEST_F(ConsoleTerminal, TheEndShowsThePointersCellWritesKeysBackAndRestores) {
   EXPECT_EQ(console.written_back, expected) << "queued keys first, then those never read";
 }
 
+TEST_F(ConsoleTerminal, AConsoleGoneShowsThePointersCellAndRestoresWithStatusOne) {
+  console.window = {0, 50, 80, 25};
+  Put(13, 41, Cell{'M', 15, 1});
+  Start();
+  terminal.SetPointer(CellIndex(13, 41));
+  Look(false);
+  ASSERT_EQ(console.At(40, 62).attributes, 0x60);
+  console.console_gone = true;
+  int status = -1;
+  try {
+    Look(false);
+  } catch (const ConsoleProgramEnded& ended) {
+    status = ended.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(console.At(40, 62).attributes, 0x1f) << "no inverted cell stays behind";
+  EXPECT_TRUE(console.restored);
+  EXPECT_EQ(console.cursor_x, 0);
+  EXPECT_EQ(console.cursor_y, 74) << "on the picture's last row";
+}
+
 TEST_F(ConsoleTerminal, WithNothingQueuedTheWaitingRecordsStayWhereTheyAre) {
   Start();
   console.waiting = {Key('C', u'c')};

@@ -71,6 +71,7 @@ void MemoryConsole::RestoreConsole(int x, int y) {
 
 bool MemoryConsole::ReadRecords(std::vector<InputRecord>& records) {
   ++record_reads;
+  if (console_gone) return false;
   records.insert(records.end(), waiting.begin(), waiting.end());
   waiting.clear();
   return true;

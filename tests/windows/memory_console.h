@@ -46,6 +46,7 @@ class MemoryConsole final : public terminal::windows::ConsolePort {
   std::vector<InputRecord> waiting;  // records there before the program looks
   std::string input_unread;          // redirected standard input
   bool input_ended = false;
+  bool console_gone = false;  // reading the records fails from then on
 
   // Observed during the run.
   std::vector<ConsoleCell> buffer;  // buffer_columns x buffer_rows, filled on first use
