@@ -258,7 +258,7 @@ void InputDecoder::EmitPendingKey(std::string text, std::vector<InputEvent>& out
 
 void InputDecoder::DropPending() {
   const bool report_under_way = (expect_cursor_report_ || late_cursor_report_) &&
-                                state_ == State::kSequence && pending_.size() > 2 &&
+                                state_ == State::kSequence && pending_.size() >= 2 &&
                                 pending_[1] == '[' &&
                                 MayBecomeCursorReport(std::string_view(pending_).substr(2));
   if (!report_under_way) Reset();

@@ -103,13 +103,21 @@ INSTANTIATE_TEST_SUITE_P(Answers, LateAnswerAtTheStart,
 // the terminal's answer, split around the discard, does not dismiss the
 // report.
 TEST(ConsoleFailureAtTheStart, WaitsForARealKeyNotTheTerminalsAnswer) {
-  ProgramRun run;
-  run.Connect();
-  run.port.terminal_unread = "\x1b[2;";  // the answer's head has come
-  run.port.Type("2R", 10);
-  run.Call([] { console::ConsoleFailure("Unzulaessiger Funktionsaufruf in Locate(26, 1)"); });
-  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
-  EXPECT_EQ(RowText(3), "Weiter mit beliebiger Taste");
+  // The answer's head has come before the discard, its tail after it.
+  struct Split {
+    const char* head;
+    const char* tail;
+  };
+  for (const Split split : {Split{"\x1b[2;", "2R"}, Split{"\x1b[", "2;2R"}}) {
+    SCOPED_TRACE(Escaped(split.head));
+    ProgramRun run;
+    run.Connect();
+    run.port.terminal_unread = split.head;
+    run.port.Type(split.tail, 10);
+    run.Call([] { console::ConsoleFailure("Unzulaessiger Funktionsaufruf in Locate(26, 1)"); });
+    ASSERT_EQ(run.outcome, ProgramRun::Outcome::kScriptExhausted) << "waits for a key";
+    EXPECT_EQ(RowText(3), "Weiter mit beliebiger Taste");
+  }
 }
 
 // The answer's own form while it is awaited: discarding input keeps the
