@@ -151,10 +151,17 @@ void Terminal::WaitForKeyDown() {
 
 // While the start question's late answer is still on its way, any new
 // byte may be it, so bytes are read: those waiting first (typed before, kept
-// for the hand-back), then each that comes.  Only a key among the new ones
-// ends the wait (false); true once the answer has come without one.
+// for the hand-back, a lone ESC among them given its time to become a key),
+// then each that comes.  Only a key among the new ones ends the wait
+// (false); true once the answer has come without one.
 bool Terminal::WaitOutLateAnswer() {
-  while (UnreadOrGone() > 0) ReadTakingAnswer();
+  while (UnreadOrGone() > 0 || input_.Deadline()) {
+    if (UnreadOrGone() == 0) {
+      port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
+      HandleSignals();
+    }
+    ReadTakingAnswer();
+  }
   const std::uint64_t keys_before = input_.KeysRead();
   while (probe_outstanding_) {
     port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));

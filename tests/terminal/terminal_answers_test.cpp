@@ -139,6 +139,23 @@ TEST(DiscardInput, KeepsTheAwaitedAnswer) {
   EXPECT_TRUE(input.keys.empty()) << Escaped(input.keys.empty() ? "" : input.keys[0].raw);
 }
 
+// While the answer is still owed, bytes are read as they come; an ESC typed
+// before the wait, which becomes a key only once its time is up, is no new
+// key either: the wait goes on until the "y" typed a second later.
+TEST(KeyDownWaitWhileTheAnswerIsOwed, AKeyTypedBeforeDoesNotEndIt) {
+  MemoryPort port;
+  test_support::RecordingSink input;
+  terminal::Terminal terminal{port, input};
+  terminal::CellGrid grid{};
+  std::uint64_t version = 0;
+  terminal.ShowScreen(&grid, &version);
+  port.terminal_unread = "\x1b";
+  terminal.Start();
+  port.Type("y", 1000);
+  terminal.WaitForKeyDown();
+  EXPECT_GE(port.now_ms, 1000) << "ended before the new key came";
+}
+
 // A terminal on its own, its encoding question answered `round_trip_ms`
 // after it was asked (none: never), then mouse reporting on.
 struct DrainRun {
