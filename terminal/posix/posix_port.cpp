@@ -86,14 +86,7 @@ void OpenClosedStandardStreams() {
 // so that no read can wait, even while a stop has put the shell's settings
 // back, and the flags of the one the shell shares stay; -1 when none opens.
 int OpenOwnReadFd(int fd) {
-  constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  int own = ::open(path, kFlags);
-  if (own < 0) {
-    if (const char* name = ::ttyname(fd)) own = ::open(name, kFlags);
-  }
-  return own;
+  return OpenOwnDescription(fd, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 }  // namespace

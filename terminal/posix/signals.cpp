@@ -110,13 +110,7 @@ int OpenRestoreFd(int fd, bool& owned) {
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) return -1;
   if (S_ISREG(info.st_mode)) return fd;
-  constexpr int kFlags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  int own = ::open(path, kFlags);
-  if (own < 0 && ::isatty(fd)) {
-    if (const char* name = ::ttyname(fd)) own = ::open(name, kFlags);
-  }
+  const int own = OpenOwnDescription(fd, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   owned = own >= 0;
   return own;
 }
@@ -256,6 +250,16 @@ void ResetToDefault(int signal_number) {
 }
 
 }  // namespace
+
+int OpenOwnDescription(int fd, int flags) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  int own = ::open(path, flags);
+  if (own < 0) {
+    if (const char* name = ::ttyname(fd)) own = ::open(name, flags);
+  }
+  return own;
+}
 
 void EnableSignalHandling(int tty_in, const termios* shell_settings, int out) {
   handler_state.tty_in = tty_in;

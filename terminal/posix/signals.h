@@ -38,4 +38,9 @@ PortSignals TakeSignalRequests();
 // before poll() still ends it; -1 when there is none.
 int SignalWakeFd();
 
+// A file description of its own for the file `fd` refers to, opened with
+// `flags` (through /proc/self/fd, else by the terminal's name), so that
+// its flags are its own; -1 when none opens.
+int OpenOwnDescription(int fd, int flags);
+
 }  // namespace terminal
