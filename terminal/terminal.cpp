@@ -14,8 +14,7 @@ void Terminal::Start() {
     display_.SendMovingCursor(kEncodingProbe);
     input_.AwaitCursorReport();
     probe_asked_ms_ = port_.NowMs();
-    probe_deadline_ = probe_asked_ms_ + kEncodingProbeMs;
-    probe_outstanding_ = true;
+    probe_deadline_ = *probe_asked_ms_ + kEncodingProbeMs;
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();
@@ -48,7 +47,7 @@ bool Terminal::ReadReady() {
 bool Terminal::ReadTakingAnswer() {
   const TerminalInput::Outcome outcome = input_.ReadReady();
   if (outcome == TerminalInput::Outcome::kGone) TerminalGone();
-  if (probe_outstanding_ && input_.CursorReportAnswer()) TakeProbeAnswer();
+  if (ProbeOutstanding() && input_.CursorReportAnswer()) TakeProbeAnswer();
   return outcome == TerminalInput::Outcome::kNew;
 }
 
@@ -57,9 +56,8 @@ bool Terminal::ReadTakingAnswer() {
 void Terminal::TakeProbeAnswer() {
   const CursorReport answer = *input_.CursorReportAnswer();
   if (probe_deadline_) display_.SetEncoding(EncodingFromProbeColumn(answer.column));
-  round_trip_ms_ = input_.CursorReportMs() - probe_asked_ms_;
+  round_trip_ms_ = input_.CursorReportMs() - *probe_asked_ms_;
   probe_deadline_.reset();
-  probe_outstanding_ = false;
   input_.StopAwaitingCursorReport();
 }
 
@@ -134,7 +132,7 @@ void Terminal::WaitForKeyDown() {
     }
     return;
   }
-  if (probe_outstanding_ && !WaitOutLateAnswer()) return;
+  if (ProbeOutstanding() && !WaitOutLateAnswer()) return;
   const int waiting = UnreadOrGone();
   if (waiting < Port::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
   // Where poll cannot be told to count bytes, the waiting ones are read
@@ -163,7 +161,7 @@ bool Terminal::WaitOutLateAnswer() {
     ReadTakingAnswer();
   }
   const std::uint64_t keys_before = input_.KeysRead();
-  while (probe_outstanding_) {
+  while (ProbeOutstanding()) {
     port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
     HandleSignals();
     Present();

@@ -108,6 +108,8 @@ class Terminal {
   bool ReadReady();
   bool ReadTakingAnswer();
   void TakeProbeAnswer();
+  // Asked, and its answer still to come.
+  bool ProbeOutstanding() const { return probe_asked_ms_ && !round_trip_ms_; }
   void CloseProbeWindow();
   void FinishProbe();
   bool WaitOutLateAnswer();
@@ -129,11 +131,10 @@ class Terminal {
   // building it anew (at every pointer move) reuses its room.
   std::string signal_restore_;
   // The encoding probe: while its answer decides the encoding, when that
-  // window closes; whether the answer is still to come (also after the
-  // window); when it was asked; the round trip its answer measured.
+  // window closes; when it was asked (none: never); the round trip its
+  // answer measured (none: still to come, also after the window).
   std::optional<std::int64_t> probe_deadline_;
-  bool probe_outstanding_ = false;
-  std::int64_t probe_asked_ms_ = 0;
+  std::optional<std::int64_t> probe_asked_ms_;
   std::optional<std::int64_t> round_trip_ms_;
 };
 
