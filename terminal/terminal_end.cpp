@@ -35,18 +35,12 @@ void Terminal::StopMouseReporting() {
   if (!port_.HasTerminal()) return;
   // A terminal that did not answer at the start is not asked: what has come
   // is read, and that is all.
-  if (!round_trip_ms_) {
-    Present();
-    input_.SetDraining(true);
-    ReadReady();
-    input_.SetDraining(false);
-    return;
-  }
-  display_.Send(kAskCursorPosition);
+  if (round_trip_ms_) display_.Send(kAskCursorPosition);
   Present();
   input_.SetDraining(true);
-  const std::int64_t drain_ms =
-      std::clamp(kDrainRoundTrips * *round_trip_ms_, kShortestDrainMs, kLongestDrainMs);
+  const std::int64_t drain_ms = round_trip_ms_ ? std::clamp(kDrainRoundTrips * *round_trip_ms_,
+                                                            kShortestDrainMs, kLongestDrainMs)
+                                               : 0;
   const std::int64_t give_up = port_.NowMs() + drain_ms;
   while (!input_.CursorReportSeen()) {
     ReadReady();
