@@ -1,8 +1,6 @@
 #include "terminal/console_terminal.h"
 
-#include <algorithm>
 #include <string_view>
-#include <type_traits>
 
 #include "terminal/vt/encoding_probe.h"
 #include "terminal/windows/key_records.h"
