@@ -12,6 +12,7 @@
 #include "terminal/terminal.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
+#include "tests/support/memory_terminal.h"
 #include "tests/support/mouse_reports.h"
 #include "tests/support/program_run.h"
 #include "tests/support/recording_sink.h"
@@ -20,7 +21,7 @@ namespace {
 
 using test_support::Button;
 using test_support::Escaped;
-using test_support::MemoryPort;
+using test_support::MemoryTerminal;
 using test_support::ProgramRun;
 
 const std::string kMouseFound = " Maus gefunden und initialisiert";
@@ -123,46 +124,35 @@ TEST(ConsoleFailureAtTheStart, WaitsForARealKeyNotTheTerminalsAnswer) {
 // The answer's own form while it is awaited: discarding input keeps the
 // question open, so ESC [ 1 ; 2 R then is the answer, not Shift+F3.
 TEST(DiscardInput, KeepsTheAwaitedAnswer) {
-  MemoryPort port;
-  test_support::RecordingSink input;
-  terminal::Terminal terminal{port, input};
-  terminal::CellGrid grid{};
-  std::uint64_t version = 0;
-  terminal.ShowScreen(&grid, &version);
-  terminal.Start();
-  terminal.DiscardInput();
-  port.Type("\x1b[1;2R", 10);
+  MemoryTerminal t;
+  t.Start();
+  t.terminal.DiscardInput();
+  t.port.Type("\x1b[1;2R", 10);
   try {
-    for (;;) terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
+    for (;;) t.LookIdle();
   } catch (const test_support::ScriptExhausted&) {
   }
-  EXPECT_TRUE(input.keys.empty()) << Escaped(input.keys.empty() ? "" : input.keys[0].raw);
+  EXPECT_TRUE(t.input.keys.empty()) << Escaped(t.input.keys.empty() ? "" : t.input.keys[0].raw);
 }
 
 // While the answer is still owed, bytes are read as they come; an ESC typed
 // before the wait, which becomes a key only once its time is up, is no new
 // key either: the wait goes on until the "y" typed a second later.
 TEST(KeyDownWaitWhileTheAnswerIsOwed, AKeyTypedBeforeDoesNotEndIt) {
-  MemoryPort port;
-  test_support::RecordingSink input;
-  terminal::Terminal terminal{port, input};
-  terminal::CellGrid grid{};
-  std::uint64_t version = 0;
-  terminal.ShowScreen(&grid, &version);
-  port.terminal_unread = "\x1b";
-  terminal.Start();
-  port.Type("y", 1000);
-  terminal.WaitForKeyDown();
-  EXPECT_GE(port.now_ms, 1000) << "ended before the new key came";
+  MemoryTerminal t;
+  t.port.terminal_unread = "\x1b";
+  t.Start();
+  t.port.Type("y", 1000);
+  t.terminal.WaitForKeyDown();
+  EXPECT_GE(t.port.now_ms, 1000) << "ended before the new key came";
 }
 
 // A terminal on its own, its encoding question answered `round_trip_ms`
 // after it was asked (none: never), then mouse reporting on.
-struct DrainRun {
+struct DrainRun : MemoryTerminal {
   explicit DrainRun(std::optional<std::int64_t> round_trip_ms) {
     port.answer_delay_ms = round_trip_ms;
-    terminal.ShowScreen(&grid, &version);
-    terminal.Start();
+    Start();
     // A key once the answer has come (or the window is long over).
     port.Type("x", round_trip_ms.value_or(300) + 10);
     terminal.WaitForKeyDown();
@@ -175,11 +165,6 @@ struct DrainRun {
     terminal.StopMouseReporting();
     return port.now_ms - began;
   }
-  MemoryPort port;
-  test_support::RecordingSink input;
-  terminal::Terminal terminal{port, input};
-  terminal::CellGrid grid{};
-  std::uint64_t version = 0;
 };
 
 // Three round trips, at least 200 ms, at most 2 s, when the drain's answer
