@@ -71,6 +71,7 @@ struct StartRun {
 StartRun RunWithAddressSpace(long limit_kb) {
   int errors_pipe[2];
   if (::pipe2(errors_pipe, O_CLOEXEC) != 0) return {};
+  const std::string program = ProgramBinary();
   const pid_t child = ::fork();
   if (child == 0) {
     ::setsid();
@@ -80,7 +81,7 @@ StartRun RunWithAddressSpace(long limit_kb) {
     ::dup2(errors_pipe[1], STDERR_FILENO);
     const rlimit limit{static_cast<rlim_t>(limit_kb) * 1024, static_cast<rlim_t>(limit_kb) * 1024};
     ::setrlimit(RLIMIT_AS, &limit);
-    ::execl(MAUSMENU_BINARY, MAUSMENU_BINARY, static_cast<char*>(nullptr));
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(errors_pipe[1]);
