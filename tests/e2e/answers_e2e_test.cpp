@@ -2,8 +2,6 @@
 // (job_session.h): the start question answered late, twice, or split across
 // the time the program gives it, and the end's question over a slow link.
 // An answer is never a key, and none reaches the shell.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -44,16 +42,6 @@ int RowAt(const std::string& output, std::size_t at) {
   return row;
 }
 
-// Reads what the program writes for `span`.
-void PumpFor(JobSession& session, std::chrono::milliseconds span) {
-  const auto until = Clock::now() + span;
-  while (Clock::now() < until) {
-    session.Pump();
-    ::usleep(2000);
-  }
-  session.Pump();
-}
-
 // One piece of an answer, sent `at_ms` after the question was seen.
 struct AnswerPart {
   int at_ms;
@@ -80,8 +68,8 @@ void PrintTo(const StartAnswer& answer, std::ostream* out) { *out << answer.name
   const std::string tail = std::to_string(column) + "R";
   for (const AnswerPart& part : parts) {
     const auto when = asked_at + std::chrono::milliseconds(part.at_ms);
-    PumpFor(session, std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::max(when - Clock::now(), Clock::duration::zero())));
+    session.PumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(when - Clock::now(), Clock::duration::zero())));
     if (part.piece != AnswerPart::kTail) session.Type(head);
     if (part.piece != AnswerPart::kHead) session.Type(tail);
   }
@@ -125,7 +113,7 @@ TEST_P(StartAnswerWithMouse, IsNoKeyTheConfirmingWaitGoesOnUntilOne) {
   JobSession session;
   ASSERT_TRUE(AnswerQuestion(session, GetParam().column, GetParam().parts));
   ASSERT_TRUE(session.WaitForOutput(kStartWord));
-  PumpFor(session, kAfterTheAnswers);
+  session.PumpFor(kAfterTheAnswers);
   EXPECT_EQ(session.Output().find(kMenuWord), std::string::npos) << "the menu with no key";
   ASSERT_TRUE(OnToTheMenu(session));
   ASSERT_TRUE(EndAtTheMenu(session));
@@ -145,7 +133,7 @@ TEST_P(StartAnswerWithoutMouse, EndsNoWaitAndLeavesOnlyTheKeyForTheShell) {
   JobSession session({.term = "dumb"});
   ASSERT_TRUE(AnswerQuestion(session, GetParam().column, GetParam().parts));
   ASSERT_TRUE(session.WaitForOutput(kNoMouseWord));
-  PumpFor(session, kAfterTheAnswers);
+  session.PumpFor(kAfterTheAnswers);
   EXPECT_FALSE(session.Ended()) << "the wait ended with no key";
   session.Type("q");
   ASSERT_TRUE(session.WaitForEnd());
@@ -175,9 +163,9 @@ TEST(SlowLink, TheEndWaitsForItsAnswerAndLeavesNothingForTheShell) {
   ASSERT_TRUE(session.WaitForOutput(kQuestion, mark));
   EXPECT_LT(session.Output().find(kMouseOff, mark), session.Output().find(kQuestion, mark))
       << "asked once mouse reporting is off";
-  PumpFor(session, std::chrono::milliseconds(150));
+  session.PumpFor(std::chrono::milliseconds(150));
   session.Type(SgrMotion(Button::kNone, 30, 12));
-  PumpFor(session, std::chrono::milliseconds(150));
+  session.PumpFor(std::chrono::milliseconds(150));
   session.Type(SgrRelease(Button::kLeft, 31, 12));
   ASSERT_TRUE(AnswerQuestion(session, 1, {{500}}, mark));
   EXPECT_FALSE(session.Ended()) << "gave the answer up before it came";
@@ -196,7 +184,7 @@ TEST(SilentTerminal, IsNotAskedAtTheEnd) {
   const std::size_t mark = session.Output().size();
   session.Type(SgrPress(Button::kLeft, 21, 7));
   ASSERT_TRUE(session.WaitForEnd());
-  PumpFor(session, std::chrono::milliseconds(50));
+  session.PumpFor(std::chrono::milliseconds(50));
   EXPECT_TRUE(session.End().exited);
   EXPECT_EQ(session.End().value, 0);
   EXPECT_EQ(session.Output().find(kQuestion, mark), std::string::npos)

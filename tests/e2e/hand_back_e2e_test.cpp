@@ -71,8 +71,7 @@ TEST_P(HandBack, LeavesTheKeysNeverReadForTheNextReader) {
   ASSERT_TRUE(session.WaitForOutput(kQuestion));
   session.Type("a\x1b[2;2R");
   ASSERT_TRUE(session.WaitForOutput(kNoMouseWord));
-  ::usleep(300'000);  // the wait sleeps, counting the bytes there
-  session.Pump();
+  session.PumpFor(std::chrono::milliseconds(300));  // the wait sleeps, counting the bytes there
   EXPECT_FALSE(session.Ended()) << "the kept key ended the wait";
   session.Type("b");
   ASSERT_TRUE(session.WaitForEnd());

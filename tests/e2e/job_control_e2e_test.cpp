@@ -143,9 +143,7 @@ TEST_P(KillOfAStoppedJob, EndsItBySigtermAndWritesNothing) {
   ASSERT_TRUE(ReachMenu(session));
   ::kill(session.ProgramPid(), SIGTSTP);
   ASSERT_TRUE(session.WaitForStop());
-  session.TakeTerminal();
-  ::usleep(100'000);
-  session.Pump();
+  ASSERT_TRUE(session.TakeTerminal());
   const std::size_t mark = session.Output().size();
   EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore())) << "restored at the stop";
   ::kill(session.ProgramPid(), SIGTERM);
@@ -153,8 +151,7 @@ TEST_P(KillOfAStoppedJob, EndsItBySigtermAndWritesNothing) {
   ASSERT_TRUE(session.WaitForEnd(3000));
   EXPECT_FALSE(session.End().exited);
   EXPECT_EQ(session.End().value, SIGTERM);
-  ::usleep(50'000);
-  session.Pump();
+  session.PumpFor(std::chrono::milliseconds(50));
   EXPECT_EQ(Escaped(session.Output().substr(mark)), "");
   EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore()));
 }
@@ -169,8 +166,7 @@ TEST(OrphanedBackgroundJob, EndsAtOnceHavingDrawnAndAskedNothing) {
   ASSERT_TRUE(session.WaitForEnd(3000));
   EXPECT_TRUE(session.End().exited);
   EXPECT_NE(session.End().value, 0);
-  ::usleep(50'000);
-  session.Pump();
+  session.PumpFor(std::chrono::milliseconds(50));
   EXPECT_EQ(Escaped(session.Output()), "");
   EXPECT_TRUE(SameSettings(session.Settings(), session.SettingsBefore()));
 }
@@ -222,8 +218,7 @@ TEST(NonBlockingTerminal, LosesNoOutputAndKeepsTheSharedFlags) {
   ::usleep(500'000);
   session.PauseReading(false);
   ASSERT_TRUE(session.WaitForEnd());
-  ::usleep(50'000);
-  session.Pump();
+  session.PumpFor(std::chrono::milliseconds(50));
   ExpectEndedWithStatus(session, 0);
   const std::string tail = session.Output().substr(mark);
   EXPECT_NE(tail.find(kMouseOff), std::string::npos) << "mouse reporting switched off";

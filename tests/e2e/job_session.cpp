@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/e2e/tmux.h"
+#include "tests/support/run_command.h"
 
 extern char** environ;
 
@@ -159,10 +160,8 @@ void PrepareLaunch(Launch& launch) {
     }
   }
   launch.env.push_back("TERM=" + launch.options.term);
-  for (auto& arg : launch.args) launch.argv.push_back(arg.data());
-  launch.argv.push_back(nullptr);
-  for (auto& variable : launch.env) launch.envp.push_back(variable.data());
-  launch.envp.push_back(nullptr);
+  launch.argv = test_support::Argv(launch.args);
+  launch.envp = test_support::Argv(launch.env);
 }
 
 }  // namespace
@@ -287,6 +286,22 @@ namespace {
 ::testing::AssertionResult JobSession::WaitForEnd(int limit_ms) {
   return PumpUntil(
       *this, [this] { return ended_; }, limit_ms, "end of the job");
+}
+
+void JobSession::PumpFor(std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < until) {
+    Pump();
+    ::usleep(2000);
+  }
+  Pump();
+}
+
+::testing::AssertionResult JobSession::TakeTerminal(int limit_ms) {
+  Command('T');
+  return PumpUntil(
+      *this, [this] { return ::tcgetpgrp(master_) == shell_pid_; }, limit_ms,
+      "terminal back with the shell");
 }
 
 void JobSession::Type(std::string_view bytes) {

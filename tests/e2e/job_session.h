@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,8 @@ class JobSession {
   // Reads what the program wrote (unless reading is paused) and the
   // shell's reports; returns at once.
   void Pump();
+  // Pumps for `span`, then once more.
+  void PumpFor(std::chrono::milliseconds span);
   // Pumps until `text` stands in the output at or after `from`, for at most
   // `limit_ms`; the failure shows the output's tail.
   ::testing::AssertionResult WaitForOutput(std::string_view text, std::size_t from = 0,
@@ -69,10 +72,11 @@ class JobSession {
   void Type(std::string_view bytes);
   // The shell hands the terminal to the job (tcsetpgrp), then continues it:
   // fg.  Background: continues it without the terminal: bg.  TakeTerminal:
-  // the shell takes the terminal back, as after the job stopped.
+  // the shell takes the terminal back, as after the job stopped; pumps
+  // until the terminal's foreground is the shell's, for at most `limit_ms`.
   void Foreground() { Command('F'); }
   void Background() { Command('B'); }
-  void TakeTerminal() { Command('T'); }
+  ::testing::AssertionResult TakeTerminal(int limit_ms = 3000);
 
   // Pumps until the job has stopped, or has ended, for at most `limit_ms`.
   ::testing::AssertionResult WaitForStop(int limit_ms = 5000);
