@@ -162,8 +162,9 @@ void PosixPort::EnterRawMode() {
   raw.c_cc[VTIME] = 0;
   raw_ = ::tcsetattr(tty_in_, TCSANOW, &raw) == 0;
   // Refused with EIO: a background process no shell can stop (an orphaned
-  // one), which cannot use the terminal.  Called before anything is
-  // written, so it ends having drawn and asked nothing.  A background
+  // one), which cannot use the terminal.  At the start this comes before
+  // anything is written, so it ends having drawn and asked nothing; after a
+  // continue the terminal is no longer the program's either.  A background
   // process that can be stopped is stopped inside tcsetattr instead, and
   // goes on from there once it is in the foreground.
   if (!raw_ && errno == EIO && ::tcgetpgrp(tty_in_) != ::getpgrp()) Exit(kNotInForegroundStatus);
