@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "tests/e2e/program_steps.h"
 #include "tests/e2e/tmux.h"
@@ -95,6 +96,27 @@ StartRun RunWithAddressSpace(long limit_kb) {
   return run;
 }
 
+// Whether `errors` is the system loader's, which ends a program it could not
+// load before any of it runs: its shared libraries not mapped, or no room
+// for the first thread's thread-local storage.
+bool LoaderCouldNotLoad(const std::string& errors) {
+  for (const std::string_view message :
+       {"error while loading shared libraries", "cannot allocate TLS data structures"}) {
+    if (errors.find(message) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(LoaderCouldNotLoad, TellsBothLoaderMessagesFromTheProgramsOwn) {
+  EXPECT_TRUE(LoaderCouldNotLoad(
+      "build/mausmenu: error while loading shared libraries: libstdc++.so.6: failed to map "
+      "segment from shared object\n"));
+  EXPECT_TRUE(LoaderCouldNotLoad("cannot allocate TLS data structures for initial thread\n"));
+  EXPECT_FALSE(LoaderCouldNotLoad("Nicht genuegend Speicher\n"));
+  EXPECT_FALSE(
+      LoaderCouldNotLoad("terminate called after throwing an instance of 'std::bad_alloc'\n"));
+}
+
 // From too little memory to load the program up to enough to run it: every
 // start either runs (to the end of its empty input, or through the report
 // on standard output: nothing on standard error, status 0), or ends at once
@@ -108,7 +130,7 @@ TEST(OutOfMemoryAtStart, EndsWithOneGermanLineAndNoRuntimeText) {
   int reports = 0;
   for (long limit_kb = 3072; limit_kb <= 12288; limit_kb += 64) {
     const StartRun run = RunWithAddressSpace(limit_kb);
-    if (run.errors.find("error while loading shared libraries") != std::string::npos) continue;
+    if (LoaderCouldNotLoad(run.errors)) continue;
     const bool reported = run.errors == "Nicht genuegend Speicher\n";
     reports += reported;
     EXPECT_TRUE(reported || run.errors.empty())
