@@ -1,17 +1,10 @@
-// mausmenu: the mouse menu on the terminal it is started in; built for
-// Windows, on the console it is started in.
+// mausmenu: the mouse menu on the terminal it is started in (built for
+// Windows, on the Windows console it is started in).
 #include "app/run_program.h"
 #include "console/failure.h"
-#ifdef _WIN32
-#include "terminal/windows/console_win32.h"
-using SystemPort = terminal::windows::Win32Console;
-#else
-#include "terminal/posix/posix_port.h"
-using SystemPort = terminal::PosixPort;
-#endif
+#include "terminal/open_terminal.h"
 
 int main() {
   console::InstallStartMemoryFailure();
-  SystemPort port;
-  app::RunProgram(port);
+  app::RunProgram(terminal::OpenTerminal);
 }

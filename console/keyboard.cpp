@@ -1,5 +1,6 @@
 #include "console/keyboard.h"
 
+#include <cstdlib>
 #include <deque>
 
 #include "console/text_screen.h"
@@ -76,6 +77,7 @@ void EndProgram() {
   terminal::Terminal& terminal = *TheKeyboard().terminal;
   terminal.StopMouseReporting();
   terminal.Finish(text_screen.row, text_screen.column, UnreadKeyBytes(), 0);
+  std::abort();  // Finish does not return
 }
 
 void ConsoleFailure(std::string_view what) {

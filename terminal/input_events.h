@@ -47,4 +47,7 @@ struct CursorReport {
 
 using InputEvent = std::variant<KeyEvent, MouseReport, CursorReport>;
 
+// A byte of redirected standard input: one taken, none ready now, or the end.
+enum class InputByte { kByte, kNone, kEnd };
+
 }  // namespace terminal

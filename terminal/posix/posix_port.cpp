@@ -17,7 +17,7 @@
 
 #include "terminal/posix/signals.h"
 
-namespace terminal {
+namespace terminal::posix {
 namespace {
 
 // The terminal settings as the shell had them at start, read once: put
@@ -176,7 +176,7 @@ void PosixPort::RestoreMode() {
   raw_ = false;
 }
 
-WindowSize PosixPort::Size() {
+vt::WindowSize PosixPort::Size() {
   winsize size{};
   if (tty_out_ < 0 || ::ioctl(tty_out_, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_col, size.ws_row};
@@ -263,8 +263,8 @@ std::int64_t PosixPort::NowMs() {
 }
 
 // Called at every look, so it makes no system call unless a signal came.
-PortSignals PosixPort::TakeSignals() { return TakeSignalRequests(); }
+vt::PortSignals PosixPort::TakeSignals() { return TakeSignalRequests(); }
 
 void PosixPort::Exit(int status) { std::exit(status); }
 
-}  // namespace terminal
+}  // namespace terminal::posix

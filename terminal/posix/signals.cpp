@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace terminal {
+namespace terminal::posix {
 namespace {
 
 // Room for the restore bytes, CAN included.
@@ -305,8 +305,8 @@ void SetSignalRestoreBytes(std::string_view bytes) {
 // left its flag set (its byte was emptied with the others), and is taken in
 // the next round.  Once a round ends with no flag set, every flag set later
 // comes with a byte written later, and no byte is left without its flag.
-PortSignals TakeSignalRequests() {
-  PortSignals signals;
+vt::PortSignals TakeSignalRequests() {
+  vt::PortSignals signals;
   while (handler_state.resized || handler_state.continued) {
     if (handler_state.resized) {
       handler_state.resized = 0;
@@ -326,4 +326,4 @@ PortSignals TakeSignalRequests() {
 
 int SignalWakeFd() { return handler_state.wake_pipe[0]; }
 
-}  // namespace terminal
+}  // namespace terminal::posix

@@ -11,7 +11,7 @@
 
 #include "terminal/glyphs.h"
 
-namespace terminal {
+namespace terminal::vt {
 
 // The cursor to row 2, column 1; C3 A4 (ä in UTF-8); ESC [ 6 n.  Asked
 // from row 2 (the screen is cleared after it anyway), so that its answer
@@ -30,4 +30,4 @@ Encoding EncodingFromCodeset(const std::optional<std::string>& codeset);
 // any other column an 8-bit terminal (each byte a cell).
 Encoding EncodingFromProbeColumn(int column);
 
-}  // namespace terminal
+}  // namespace terminal::vt

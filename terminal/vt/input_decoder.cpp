@@ -11,7 +11,7 @@
 #include "terminal/vt/key_sequences.h"
 #include "terminal/vt/reports.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 constexpr unsigned char kEsc = 0x1b;
@@ -269,4 +269,4 @@ void InputDecoder::Reset() {
   state_ = State::kGround;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

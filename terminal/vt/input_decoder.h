@@ -13,7 +13,7 @@
 
 #include "terminal/input_events.h"
 
-namespace terminal {
+namespace terminal::vt {
 
 // Splits one byte stream into events.  A sequence that arrives in several
 // pieces is still one event, however long the pauses between them.  Feed
@@ -120,4 +120,4 @@ class InputDecoder {
   bool late_cursor_report_ = false;
 };
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -6,7 +6,7 @@
 
 #include "terminal/vt/control_sequences.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 // Rows are compared with memcmp, so a Cell must be its three bytes and nothing else.
@@ -299,4 +299,4 @@ void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, 
   sgr = target;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

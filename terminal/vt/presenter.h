@@ -10,7 +10,7 @@
 #include "terminal/cell_grid.h"
 #include "terminal/glyphs.h"
 
-namespace terminal {
+namespace terminal::vt {
 
 enum class ColorMode { kIndexed16, kTrueColor };
 
@@ -84,4 +84,4 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
 //                 background: foreground and blink stay as they are.
 void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, std::string& out);
 
-}  // namespace terminal
+}  // namespace terminal::vt

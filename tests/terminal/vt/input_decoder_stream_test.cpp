@@ -14,7 +14,7 @@
 
 #include "terminal/vt/input_decoder.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 using Events = std::vector<InputEvent>;
@@ -279,4 +279,4 @@ TEST(AHostileStream, OfEndlessParametersHoldsNoMoreThanTheBound) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace terminal::vt

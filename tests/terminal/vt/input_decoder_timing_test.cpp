@@ -12,7 +12,7 @@
 #include "tests/support/escaped.h"
 #include "tests/terminal/vt/decoder_events.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 using namespace decoder_test;
@@ -189,4 +189,4 @@ TEST(InputDecoderCursorReport, WithoutAnAnswerAwaitedOnlyAKeysFormIsAKey) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -19,10 +19,10 @@ namespace {
 using terminal::Cell;
 using terminal::CellGrid;
 using terminal::CellIndex;
-using terminal::ColorMode;
 using terminal::kCellCount;
 using terminal::kColumns;
-using terminal::PresenterState;
+using terminal::vt::ColorMode;
+using terminal::vt::PresenterState;
 using test_support::ColorPicture;
 using test_support::ColorText;
 using test_support::Escaped;
@@ -37,7 +37,7 @@ using test_support::VtCell;
 CellGrid WithPointer(CellGrid frame, std::optional<int> pointer) {
   if (pointer && *pointer >= 0 && *pointer < kCellCount) {
     auto& cell = frame[static_cast<std::size_t>(*pointer)];
-    cell = terminal::WithPointerDrawn(cell);
+    cell = terminal::vt::WithPointerDrawn(cell);
   }
   return frame;
 }
@@ -74,7 +74,7 @@ class Presenting : public ::testing::Test {
   // Presents `frame`, gives the bytes to the virtual terminal and returns them.
   std::string Present(std::optional<int> pointer = std::nullopt) {
     std::string out;
-    sent = terminal::PresentFrame(frame, pointer, mode, state, out);
+    sent = terminal::vt::PresentFrame(frame, pointer, mode, state, out);
     vt.Apply(out);
     return out;
   }
@@ -139,7 +139,7 @@ TEST_F(Presenting, NothingChangedAppendsNothing) {
     state = PresenterState{};
     ShowFirstFrame(pointer);
     std::string out = "before";
-    EXPECT_FALSE(terminal::PresentFrame(frame, pointer, mode, state, out));
+    EXPECT_FALSE(terminal::vt::PresentFrame(frame, pointer, mode, state, out));
     EXPECT_EQ(out, "before");
   }
 }
@@ -240,7 +240,7 @@ TEST_F(Presenting, APointerOffTheScreenDrawsNothing) {
   for (const int outside : {-1, kCellCount, 100000}) {
     SCOPED_TRACE(outside);
     std::string out;
-    EXPECT_FALSE(terminal::PresentFrame(frame, outside, mode, state, out));
+    EXPECT_FALSE(terminal::vt::PresentFrame(frame, outside, mode, state, out));
     EXPECT_EQ(Escaped(out), "");
   }
 }
@@ -257,7 +257,7 @@ TEST_F(Presenting, ATerminalOf24RowsNeverGetsRow25) {
   EXPECT_EQ(Escaped(Present(on_row_25)), Escaped("\x1b[24;1Ha"));
   std::string out;
   Set(25, 2, {'c', 15, 1});
-  EXPECT_FALSE(terminal::PresentFrame(frame, CellIndex(25, 3), mode, state, out));
+  EXPECT_FALSE(terminal::vt::PresentFrame(frame, CellIndex(25, 3), mode, state, out));
   EXPECT_EQ(Escaped(out), "");
 }
 
@@ -352,7 +352,7 @@ TEST(ColorModeFromColorterm, OnlyTruecolorAnd24bitGiveTrueColour) {
   // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE(test.colorterm ? test.colorterm : "(unset)");
-    EXPECT_EQ(terminal::ColorModeFromColorterm(test.colorterm), test.mode);
+    EXPECT_EQ(terminal::vt::ColorModeFromColorterm(test.colorterm), test.mode);
   }
 }
 
@@ -372,7 +372,7 @@ TEST(WithPointerDrawn, KeepsTheCharacterAndInvertsTheLowColourBits) {
   // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    EXPECT_EQ(terminal::WithPointerDrawn(test.cell), test.pointer);
+    EXPECT_EQ(terminal::vt::WithPointerDrawn(test.cell), test.pointer);
   }
 }
 

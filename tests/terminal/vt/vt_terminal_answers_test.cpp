@@ -9,7 +9,7 @@
 
 #include "console/failure.h"
 #include "console/keyboard.h"
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/memory_terminal.h"
@@ -200,7 +200,7 @@ TEST(Drain, DoesNotAskATerminalThatDidNotAnswerAtTheStart) {
   const std::size_t before = run.port.written.size();
   run.DrainMs();
   const std::string drain = run.port.written.substr(before);
-  EXPECT_NE(drain.find(terminal::kMouseReportingOff), std::string::npos);
+  EXPECT_NE(drain.find(terminal::vt::kMouseReportingOff), std::string::npos);
   EXPECT_EQ(drain.find("\x1b[6n"), std::string::npos) << Escaped(drain);
 }
 

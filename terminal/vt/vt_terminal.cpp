@@ -1,13 +1,13 @@
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 
 #include "terminal/vt/encoding_probe.h"
 
-namespace terminal {
+namespace terminal::vt {
 
-Terminal::Terminal(Port& port, InputSink& sink)
+VtTerminal::VtTerminal(VtPort& port, InputSink& sink)
     : port_(port), input_(port, sink), display_(port), redirected_(port) {}
 
-void Terminal::Start() {
+void VtTerminal::Start() {
   display_.SetEncoding(EncodingFromCodeset(port_.LocaleCodeset()));
   if (port_.HasTerminal()) {
     port_.EnterRawMode();
@@ -21,7 +21,14 @@ void Terminal::Start() {
   UpdateSignalRestore();
 }
 
-void Terminal::SetMouseReporting(bool on) {
+int VtTerminal::MouseButtons() const {
+  if (!port_.HasTerminal()) return 0;
+  const std::optional<std::string> term = port_.Env("TERM");
+  if (!term || term->empty() || *term == "dumb" || *term == "linux") return 0;
+  return 2;
+}
+
+void VtTerminal::SetMouseReporting(bool on) {
   if (on == mouse_reporting_) return;
   mouse_reporting_ = on;
   display_.Send(on ? kMouseReportingOn : kMouseReportingOff);
@@ -30,13 +37,13 @@ void Terminal::SetMouseReporting(bool on) {
 
 // Presents the screen; the signal handlers' restore follows what it left
 // shown.
-void Terminal::Present() {
+void VtTerminal::Present() {
   display_.Present();
   if (display_.TakeEndPictureChange()) UpdateSignalRestore();
 }
 
 // Reads what is ready; the terminal going away ends the program here.
-bool Terminal::ReadReady() {
+bool VtTerminal::ReadReady() {
   // Past the deadline the probe's answer no longer decides the encoding, so
   // what is read from now on is taken as it comes (the answer still
   // recognised in the forms no key sends).
@@ -44,7 +51,7 @@ bool Terminal::ReadReady() {
   return ReadTakingAnswer();
 }
 
-bool Terminal::ReadTakingAnswer() {
+bool VtTerminal::ReadTakingAnswer() {
   const TerminalInput::Outcome outcome = input_.ReadReady();
   if (outcome == TerminalInput::Outcome::kGone) TerminalGone();
   if (ProbeOutstanding() && input_.CursorReportAnswer()) TakeProbeAnswer();
@@ -53,7 +60,7 @@ bool Terminal::ReadTakingAnswer() {
 
 // The answer has come: within the window its column sets the encoding (a
 // change repaints); in any case it gives the link's round trip.
-void Terminal::TakeProbeAnswer() {
+void VtTerminal::TakeProbeAnswer() {
   const CursorReport answer = *input_.CursorReportAnswer();
   if (probe_deadline_) display_.SetEncoding(EncodingFromProbeColumn(answer.column));
   round_trip_ms_ = input_.CursorReportMs() - *probe_asked_ms_;
@@ -63,7 +70,7 @@ void Terminal::TakeProbeAnswer() {
 
 // The window is over without an answer: the locale's encoding stays, and
 // an answer still to come is recognised, never taken for a key.
-void Terminal::CloseProbeWindow() {
+void VtTerminal::CloseProbeWindow() {
   probe_deadline_.reset();
   input_.RecogniseLateCursorReport();
 }
@@ -71,7 +78,7 @@ void Terminal::CloseProbeWindow() {
 // Waits for the probe's answer until it comes or its time is over; once
 // the time is over nothing more is read here.  Signals are handled as in
 // a look, so a continue brings raw mode back and a request never spins.
-void Terminal::FinishProbe() {
+void VtTerminal::FinishProbe() {
   while (probe_deadline_) {
     const std::int64_t left = *probe_deadline_ - port_.NowMs();
     if (left <= 0) {
@@ -85,7 +92,7 @@ void Terminal::FinishProbe() {
   }
 }
 
-void Terminal::HandleSignals() {
+void VtTerminal::HandleSignals() {
   const PortSignals signals = port_.TakeSignals();
   if (signals.continued) {
     if (port_.HasTerminal()) port_.EnterRawMode();
@@ -95,7 +102,7 @@ void Terminal::HandleSignals() {
   if (signals.resized || signals.continued) display_.RepaintAll();
 }
 
-void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
+void VtTerminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
   HandleSignals();
   if (idle_.MayWait(nothing_new(), !display_.HasChange())) {
     const int timeout_ms = IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs());
@@ -115,13 +122,13 @@ void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
 // what came in the moment since is found one look later, exactly as if it
 // had come a moment later.  The look after it reads again (or its poll
 // ends at once), so input is never left for more than one look.
-bool Terminal::LookRead() {
+bool VtTerminal::LookRead() {
   if (!input_.Emptied()) return ReadReady();
   input_.ForgetEmptied();
   return false;
 }
 
-void Terminal::WaitForKeyDown() {
+void VtTerminal::WaitForKeyDown() {
   Present();
   FinishProbe();
   if (!port_.HasTerminal()) {
@@ -134,7 +141,7 @@ void Terminal::WaitForKeyDown() {
   }
   if (ProbeOutstanding() && !WaitOutLateAnswer()) return;
   const int waiting = UnreadOrGone();
-  if (waiting < Port::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
+  if (waiting < VtPort::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
   // Where poll cannot be told to count bytes, the waiting ones are read
   // into the program's keeping; then any byte is a new one.
   while (UnreadOrGone() > 0) ReadReady();
@@ -152,7 +159,7 @@ void Terminal::WaitForKeyDown() {
 // for the hand-back, a lone ESC among them given its time to become a key),
 // then each that comes.  Only a key among the new ones ends the wait
 // (false); true once the answer has come without one.
-bool Terminal::WaitOutLateAnswer() {
+bool VtTerminal::WaitOutLateAnswer() {
   while (UnreadOrGone() > 0 || input_.Deadline()) {
     if (UnreadOrGone() == 0) {
       port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
@@ -171,7 +178,7 @@ bool Terminal::WaitOutLateAnswer() {
   return true;
 }
 
-int Terminal::UnreadOrGone() {
+int VtTerminal::UnreadOrGone() {
   const int unread = port_.UnreadTerminalBytes();
   if (unread < 0) TerminalGone();
   return unread;
@@ -179,7 +186,7 @@ int Terminal::UnreadOrGone() {
 
 // Poll wakes only once waiting + 1 bytes are there, so nothing is read and
 // nothing spins; false, with nothing changed, where it cannot count so.
-bool Terminal::SleepUntilMoreThan(int waiting) {
+bool VtTerminal::SleepUntilMoreThan(int waiting) {
   for (;;) {
     const int unread = UnreadOrGone();
     if (unread > waiting) break;
@@ -194,4 +201,4 @@ bool Terminal::SleepUntilMoreThan(int waiting) {
   return true;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

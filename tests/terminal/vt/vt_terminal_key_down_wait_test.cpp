@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "terminal/port.h"
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_port.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/memory_terminal.h"
 
@@ -51,7 +51,7 @@ TEST_F(KeyDownWait, WherePollCannotCountBytesTheWaitingOnesAreKept) {
 }
 
 TEST_F(KeyDownWait, MoreBytesWaitingThanPollCanCountAreKept) {
-  port.terminal_unread = std::string(terminal::Port::kMostWakeBytes, 'a');
+  port.terminal_unread = std::string(terminal::vt::VtPort::kMostWakeBytes, 'a');
   port.Type("c");
   terminal.WaitForKeyDown();
   EXPECT_EQ(KeptKeys().substr(0, 3), "aaa");
