@@ -73,6 +73,12 @@ class Port {
   virtual bool HandBack(std::string_view /*bytes*/) { return false; }
   // The bytes a signal handler writes before it restores the settings and ends.
   virtual void SetSignalRestore(std::string_view /*bytes*/) {}
+  // The terminal owes an answer to the program's question until `until_ms`
+  // (NowMs's clock; none: no answer owed).  A stop from outside meanwhile
+  // first waits for it, at most until then, so that it never reaches the
+  // shell; the bytes read while waiting are read again first after the
+  // continue, in order.
+  virtual void OweAnswerUntil(std::optional<std::int64_t> /*until_ms*/) {}
 
   // Waits until the terminal (watch_terminal) or standard input (watch_input)
   // has input or is at its end, a signal arrives, or timeout_ms have passed

@@ -15,6 +15,7 @@ void Terminal::Start() {
     input_.AwaitCursorReport();
     probe_asked_ms_ = port_.NowMs();
     probe_deadline_ = *probe_asked_ms_ + kEncodingProbeMs;
+    port_.OweAnswerUntil(*probe_asked_ms_ + kLateProbeAnswerMs);
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();
@@ -59,6 +60,7 @@ void Terminal::TakeProbeAnswer() {
   round_trip_ms_ = input_.CursorReportMs() - *probe_asked_ms_;
   probe_deadline_.reset();
   input_.StopAwaitingCursorReport();
+  port_.OweAnswerUntil(std::nullopt);
 }
 
 // The window is over without an answer: the locale's encoding stays, and
@@ -85,7 +87,7 @@ void Terminal::FinishProbe() {
   }
 }
 
-void Terminal::HandleSignals() {
+PortSignals Terminal::HandleSignals() {
   const PortSignals signals = port_.TakeSignals();
   if (signals.continued) {
     if (port_.HasTerminal()) port_.EnterRawMode();
@@ -93,6 +95,7 @@ void Terminal::HandleSignals() {
     if (mouse_reporting_) display_.Send(kMouseReportingOn);
   }
   if (signals.resized || signals.continued) display_.RepaintAll();
+  return signals;
 }
 
 void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {

@@ -117,7 +117,8 @@ class Terminal {
   bool LookRead();
   int UnreadOrGone();
   bool SleepUntilMoreThan(int waiting);
-  void HandleSignals();
+  // Takes the signals' requests and does what they ask; returns them.
+  PortSignals HandleSignals();
   void UpdateSignalRestore();
   [[noreturn]] void TerminalGone();
 
