@@ -1,5 +1,6 @@
 #include "terminal/console_terminal.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "terminal/vt/encoding_probe.h"
@@ -38,8 +39,23 @@ void Terminal::Start() {
     return;
   }
   console_.EnterConsoleMode();
-  window_ = console_.Window();
+  PlaceAt(console_.Window());
+}
+
+// The window scrolled or resized within the buffer sends no record, so
+// every look asks where it stands (one GetConsoleScreenBufferInfo).
+void Terminal::FollowWindow() {
+  if (!HasTerminal()) return;
+  const windows::ConsoleWindow now = console_.Window();
+  if (now != window_) PlaceAt(now);
+}
+
+// The whole picture is drawn anew at `window`'s top-left; the old place is
+// left as it is, since outside the window is the user's scrollback.
+void Terminal::PlaceAt(const windows::ConsoleWindow& window) {
+  window_ = window;
   RepaintAll();
+  console_.SetEndCursor(window_.left, window_.top + std::clamp(window_.rows, 1, kRows) - 1);
 }
 
 std::optional<std::string> Terminal::Env(const char* name) const {
@@ -60,9 +76,14 @@ void Terminal::SetPointer(std::optional<int> cell_index) {
   pointer_changed_ = true;
 }
 
+// The window is looked at before the idle rule decides, and again after a
+// wait, before the records that ended it are read: a mouse record counts
+// from where the window stands when it comes.
 void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
+  FollowWindow();
   if (idle_.MayWait(nothing_new(), !HasChange())) {
     WaitForInput(what);
+    FollowWindow();
     ReadRecords();
     idle_.AfterLook(nothing_new());
     return;
@@ -96,8 +117,10 @@ void Terminal::WaitForKeyDown() {
   // do not end it.
   ReadRecords();
   for (;;) {
+    FollowWindow();
     Present();
     console_.WaitForRecords();
+    FollowWindow();
     if (ReadRecords().key_down) return;
   }
 }
@@ -124,8 +147,7 @@ void Terminal::TakeRecord(const windows::InputRecord& record, ReadOutcome& outco
     mouse_.Append(*mouse, window_.left, window_.top, reports_);
     for (const MouseReport& report : reports_) sink_.OnMouse(report);
   } else if (std::holds_alternative<windows::ResizeRecord>(record)) {
-    window_ = console_.Window();
-    RepaintAll();
+    PlaceAt(console_.Window());
   }
 }
 

@@ -94,6 +94,8 @@ class Terminal {
   ReadOutcome ReadRecords();
   void TakeRecord(const windows::InputRecord& record, ReadOutcome& outcome);
   void WaitForInput(LookFor what);
+  void FollowWindow();
+  void PlaceAt(const windows::ConsoleWindow& window);
   bool HasChange() const;
   void Present();
   void PresentCells();

@@ -24,6 +24,7 @@ void Terminal::Finish(int row, int column, std::string_view unread_keys, int sta
     std::abort();  // Exit does not return
   }
   SetPointer(std::nullopt);
+  FollowWindow();
   Present();
   int x = window_.left + std::min(column, kColumns) - 1;
   int y = window_.top + row - 1;
