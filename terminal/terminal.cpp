@@ -15,6 +15,7 @@ void Terminal::Start() {
     input_.AwaitCursorReport();
     probe_asked_ms_ = port_.NowMs();
     probe_deadline_ = *probe_asked_ms_ + kEncodingProbeMs;
+    input_.HoldEscUntil(*probe_deadline_);
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();

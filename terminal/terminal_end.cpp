@@ -42,6 +42,7 @@ void Terminal::StopMouseReporting() {
                                                             kShortestDrainMs, kLongestDrainMs)
                                                : 0;
   const std::int64_t give_up = port_.NowMs() + drain_ms;
+  input_.HoldEscUntil(give_up);
   while (!input_.CursorReportSeen()) {
     ReadReady();
     const std::int64_t now = port_.NowMs();
