@@ -3,8 +3,10 @@
 // the shell that gets the terminal back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/program_steps.h"
 #include "tests/e2e/tmux.h"
@@ -384,6 +386,26 @@ TEST_P(EightBitTerminal, ShowsGewaehltInLatin1WithNoStrayCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EightBitTerminal, ::testing::Values(Xterm8Bit(), Urxvt8Bit()),
+                         TerminalName);
+
+// xterm left in 8-bit controls by an earlier program answers the start
+// question with 9Bh (C2h 9Bh in UTF-8) for ESC [: the answer is no key, the
+// confirming wait goes on until one, and none of it reaches the shell.
+class EightBitControls : public RealTerminal {};
+
+TEST_P(EightBitControls, TheAnswerIsNoKeyAndNothingReachesTheShell) {
+  ASSERT_TRUE(run_->WaitUntil(
+      [](const Screen& screen) { return screen.AllText() == e2e::StartScreenText(); },
+      "the two lines that confirm the mouse"));
+  // Long after the answer, with no key typed, the start screen still stands.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(run_->Capture().AllText(), e2e::StartScreenText()) << "left with no key";
+  ASSERT_NO_FATAL_FAILURE(ReachMenu());
+  ASSERT_NO_FATAL_FAILURE(EndWithBeenden(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EightBitControls,
+                         ::testing::Values(XtermIn8BitControls(), Xterm8BitIn8BitControls()),
                          TerminalName);
 
 }  // namespace

@@ -52,11 +52,14 @@ std::string TerminalScript(const std::string& dir) {
 // with the run's number n: before<n>, after<n> (stty -g), pid<n>,
 // status<n> (written after "after"), line<n> (what the shell read after
 // that end); program-errors collects the program's standard error.
-std::string ShellScript(const std::string& dir, int runs) {
+std::string ShellScript(const std::string& dir, int runs, const std::string& before_program) {
   return "d=" + ShellQuoted(dir) + "\n" + "runs=" + std::to_string(runs) + "\n" +
          "exec 2>\"$d/shell-errors\"\n"
          "n=1\n"
          "while [ $n -le $runs ]; do\n"
+         "  " +
+         before_program +
+         "\n"
          "  stty -g > \"$d/before$n\"\n"
          "  sh -c 'echo $$ > \"$1/pid$3\"; exec \"$2\" 2>>\"$1/program-errors\"' sh \"$d\" " +
          ShellQuoted(MAUSMENU_BINARY) + " $n\n" +
@@ -112,6 +115,29 @@ const TerminalKind& Urxvt8Bit() {
   return kind;
 }
 
+// ESC SP G, as printf '\033 G' sends it.
+const std::string kEightBitControls = "printf '\\033 G'";
+
+const TerminalKind& XtermIn8BitControls() {
+  static const TerminalKind kind = [] {
+    TerminalKind in_8bit_controls = Xterm();
+    in_8bit_controls.name = "xterm_8bit_controls";
+    in_8bit_controls.before_program = kEightBitControls;
+    return in_8bit_controls;
+  }();
+  return kind;
+}
+
+const TerminalKind& Xterm8BitIn8BitControls() {
+  static const TerminalKind kind = [] {
+    TerminalKind in_8bit_controls = Xterm8Bit();
+    in_8bit_controls.name = "xterm_8bit_in_8bit_controls";
+    in_8bit_controls.before_program = kEightBitControls;
+    return in_8bit_controls;
+  }();
+  return kind;
+}
+
 const TerminalKind& Urxvt() {
   static const TerminalKind kind{
       "urxvt",
@@ -143,7 +169,7 @@ XTerminalRun::XTerminalRun(const TerminalKind& kind, int runs) : runs_(runs) {
   dir_ = dir_template;
   std::filesystem::create_directory(dir_ + "/home");
   std::ofstream(dir_ + "/terminal.sh") << TerminalScript(dir_);
-  std::ofstream(dir_ + "/shell.sh") << ShellScript(dir_, runs);
+  std::ofstream(dir_ + "/shell.sh") << ShellScript(dir_, runs, kind.before_program);
   started_ = MakeLocale(kind) && StartDisplay() && StartTerminal(kind) && StartReplay(kind.latin1);
 }
 

@@ -47,6 +47,9 @@ struct TerminalKind {
   // ("en_US") and the ISO-8859-1 charmap in a directory of the run's own
   // (LOCPATH): an 8-bit locale without touching the system.
   std::string latin1_locale_source = "";
+  // A shell command run before each start of the program (a mode another
+  // program may have left the terminal in), or "".
+  std::string before_program = "";
 };
 
 inline void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
@@ -58,6 +61,10 @@ const TerminalKind& Xterm8Bit();
 // rxvt-unicode under an ISO-8859-1 locale made for the run: an 8-bit
 // terminal whose locale says so.
 const TerminalKind& Urxvt8Bit();
+// xterm (UTF-8) and xterm without UTF-8, each left by an earlier program in
+// 8-bit controls (S8C1T, ESC SP G): its answers begin with C2h 9Bh or 9Bh.
+const TerminalKind& XtermIn8BitControls();
+const TerminalKind& Xterm8BitIn8BitControls();
 
 // The first of Xvfb, xdotool, script, tmux and the terminal that is not on
 // PATH (or localedef and the locale source a kind needs), or "" when all
