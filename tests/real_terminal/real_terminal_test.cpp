@@ -3,10 +3,8 @@
 // the shell that gets the terminal back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/program_steps.h"
 #include "tests/e2e/tmux.h"
@@ -347,7 +345,10 @@ std::string TerminalName(const ::testing::TestParamInfo<TerminalKind>& param_inf
 }
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal, ::testing::Values(Xterm(), Urxvt()),
                          TerminalName);
-INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTwoRuns, ::testing::Values(Xterm(), Urxvt()),
+// Also xterm left in 8-bit controls: its answer (C2h 9Bh for ESC [) is no
+// key, and none of it reaches the shell.
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTwoRuns,
+                         ::testing::Values(Xterm(), Urxvt(), In8BitControls(Xterm())),
                          TerminalName);
 
 // An 8-bit terminal under LANG=C, the locale's C counting as UTF-8: the
@@ -385,27 +386,9 @@ TEST_P(EightBitTerminal, ShowsGewaehltInLatin1WithNoStrayCells) {
   EXPECT_EQ(output.find("gew\xC3\xA4hlt"), std::string::npos) << "no UTF-8 sent";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, EightBitTerminal, ::testing::Values(Xterm8Bit(), Urxvt8Bit()),
-                         TerminalName);
-
-// xterm left in 8-bit controls by an earlier program answers the start
-// question with 9Bh (C2h 9Bh in UTF-8) for ESC [: the answer is no key, the
-// confirming wait goes on until one, and none of it reaches the shell.
-class EightBitControls : public RealTerminal {};
-
-TEST_P(EightBitControls, TheAnswerIsNoKeyAndNothingReachesTheShell) {
-  ASSERT_TRUE(run_->WaitUntil(
-      [](const Screen& screen) { return screen.AllText() == e2e::StartScreenText(); },
-      "the two lines that confirm the mouse"));
-  // Long after the answer, with no key typed, the start screen still stands.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  EXPECT_EQ(run_->Capture().AllText(), e2e::StartScreenText()) << "left with no key";
-  ASSERT_NO_FATAL_FAILURE(ReachMenu());
-  ASSERT_NO_FATAL_FAILURE(EndWithBeenden(1));
-}
-
-INSTANTIATE_TEST_SUITE_P(Terminals, EightBitControls,
-                         ::testing::Values(XtermIn8BitControls(), Xterm8BitIn8BitControls()),
+// Also in 8-bit controls: the answer begins with 9Bh.
+INSTANTIATE_TEST_SUITE_P(Terminals, EightBitTerminal,
+                         ::testing::Values(Xterm8Bit(), Urxvt8Bit(), In8BitControls(Xterm8Bit())),
                          TerminalName);
 
 }  // namespace

@@ -115,29 +115,6 @@ const TerminalKind& Urxvt8Bit() {
   return kind;
 }
 
-// ESC SP G, as printf '\033 G' sends it.
-const std::string kEightBitControls = "printf '\\033 G'";
-
-const TerminalKind& XtermIn8BitControls() {
-  static const TerminalKind kind = [] {
-    TerminalKind in_8bit_controls = Xterm();
-    in_8bit_controls.name = "xterm_8bit_controls";
-    in_8bit_controls.before_program = kEightBitControls;
-    return in_8bit_controls;
-  }();
-  return kind;
-}
-
-const TerminalKind& Xterm8BitIn8BitControls() {
-  static const TerminalKind kind = [] {
-    TerminalKind in_8bit_controls = Xterm8Bit();
-    in_8bit_controls.name = "xterm_8bit_in_8bit_controls";
-    in_8bit_controls.before_program = kEightBitControls;
-    return in_8bit_controls;
-  }();
-  return kind;
-}
-
 const TerminalKind& Urxvt() {
   static const TerminalKind kind{
       "urxvt",

@@ -52,6 +52,14 @@ struct TerminalKind {
   std::string before_program = "";
 };
 
+// `kind` left by an earlier program in 8-bit controls (ESC SP G, as
+// printf '\033 G' sends it): its answers begin with 9Bh, or C2h 9Bh in UTF-8.
+inline TerminalKind In8BitControls(TerminalKind kind) {
+  kind.name += "_in_8bit_controls";
+  kind.before_program = "printf '\\033 G'";
+  return kind;
+}
+
 inline void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
 
 const TerminalKind& Xterm();
@@ -61,10 +69,6 @@ const TerminalKind& Xterm8Bit();
 // rxvt-unicode under an ISO-8859-1 locale made for the run: an 8-bit
 // terminal whose locale says so.
 const TerminalKind& Urxvt8Bit();
-// xterm (UTF-8) and xterm without UTF-8, each left by an earlier program in
-// 8-bit controls (S8C1T, ESC SP G): its answers begin with C2h 9Bh or 9Bh.
-const TerminalKind& XtermIn8BitControls();
-const TerminalKind& Xterm8BitIn8BitControls();
 
 // The first of Xvfb, xdotool, script, tmux and the terminal that is not on
 // PATH (or localedef and the locale source a kind needs), or "" when all
