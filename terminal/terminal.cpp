@@ -16,6 +16,7 @@ void Terminal::Start() {
     probe_asked_ms_ = port_.NowMs();
     probe_deadline_ = *probe_asked_ms_ + kEncodingProbeMs;
     port_.OweAnswerUntil(*probe_asked_ms_ + kLateProbeAnswerMs);
+    input_.HoldEscUntil(*probe_deadline_);
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();

@@ -45,6 +45,7 @@ void Terminal::StopMouseReporting() {
   }
   Present();
   input_.SetDraining(true);
+  input_.HoldEscUntil(give_up);
   while (!input_.CursorReportSeen()) {
     ReadReady();
     const std::int64_t now = port_.NowMs();
@@ -53,7 +54,10 @@ void Terminal::StopMouseReporting() {
     // As in a look: raw mode back after a stop, no spin.  A stop that came
     // inside the drain spent its time waiting for the answer, so after the
     // continue the drain waits its time once more, from then.
-    if (HandleSignals().continued) give_up = port_.NowMs() + drain_ms;
+    if (HandleSignals().continued) {
+      give_up = port_.NowMs() + drain_ms;
+      input_.HoldEscUntil(give_up);
+    }
   }
   input_.SetDraining(false);
   if (round_trip_ms_) port_.OweAnswerUntil(std::nullopt);

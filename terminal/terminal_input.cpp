@@ -100,11 +100,13 @@ void TerminalInput::AwaitCursorReport() {
 void TerminalInput::RecogniseLateCursorReport() {
   decoder_.ExpectCursorReport(false);
   decoder_.RecogniseLateCursorReport(true);
+  decoder_.HoldEscUntil(std::nullopt);
 }
 
 void TerminalInput::StopAwaitingCursorReport() {
   decoder_.ExpectCursorReport(false);
   decoder_.RecogniseLateCursorReport(false);
+  decoder_.HoldEscUntil(std::nullopt);
 }
 
 void TerminalInput::SetDraining(bool draining) {

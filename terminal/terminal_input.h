@@ -38,7 +38,7 @@ class TerminalInput {
   bool Emptied() const { return emptied_; }
   void ForgetEmptied() { emptied_ = false; }
 
-  // When a pending lone ESC is settled, if one is pending.
+  // When a pending lone ESC is settled, if one is pending (a hold included).
   std::optional<std::int64_t> Deadline() const { return decoder_.Deadline(); }
   // Bytes of an unfinished sequence, not yet handed on.
   const std::string& Pending() const { return decoder_.Pending(); }
@@ -60,6 +60,11 @@ class TerminalInput {
   void AwaitCursorReport();
   void RecogniseLateCursorReport();
   void StopAwaitingCursorReport();
+  // While the window for an answer runs, the answer may come in pieces: a
+  // pending ESC or ESC [ alone becomes a key only at `until_ms` (the
+  // window's end), or later by its own 25 ms.  Ended by
+  // RecogniseLateCursorReport and StopAwaitingCursorReport.
+  void HoldEscUntil(std::int64_t until_ms) { decoder_.HoldEscUntil(until_ms); }
   const std::optional<CursorReport>& CursorReportAnswer() const { return cursor_report_; }
   std::int64_t CursorReportMs() const { return cursor_report_ms_; }
 
