@@ -1,6 +1,7 @@
 #include "terminal/terminal.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "terminal/vt/encoding_probe.h"
 
@@ -179,15 +180,20 @@ void Terminal::SleepUntilNewBytes() {
 // be it, so bytes are read (and kept): those waiting first (typed before, a
 // lone ESC among them given its time to become a key), then each that
 // comes.  Only a key among the new ones ends the wait (false); true once
-// the answer has come without one, or its 2 s are over.
+// the answer has come without one, or its 2 s are over.  Once it is no
+// longer owed, only a pending lone ESC is still given its time.
 bool Terminal::WaitOutLateAnswer() {
-  while (ProbeOutstanding() && (UnreadOrGone() > 0 || input_.Deadline())) {
-    if (UnreadOrGone() == 0) WaitWhileAnswerOwed();
+  while (input_.Deadline() || (ProbeOutstanding() && UnreadOrGone() > 0)) {
+    if (UnreadOrGone() == 0) {
+      WaitForAnswerOrEsc();
+    } else if (!ProbeOutstanding()) {
+      break;  // they follow the ESC: read, with it, by the next look
+    }
     ReadReady();
   }
   const std::uint64_t keys_before = input_.KeysRead();
-  while (ProbeOutstanding()) {
-    WaitWhileAnswerOwed();
+  while (ProbeOutstanding() || input_.Deadline()) {
+    WaitForAnswerOrEsc();
     Present();
     ReadReady();
     if (input_.KeysRead() != keys_before) return false;
@@ -196,11 +202,13 @@ bool Terminal::WaitOutLateAnswer() {
 }
 
 // Waits in poll for input or a signal, at the longest until a pending lone
-// ESC settles or the answer is no longer owed.
-void Terminal::WaitWhileAnswerOwed() {
-  std::int64_t until = *probe_asked_ms_ + kLateProbeAnswerMs;
-  if (const auto esc_deadline = input_.Deadline()) until = std::min(until, *esc_deadline);
-  port_.Wait(true, false, static_cast<int>(std::max<std::int64_t>(until - port_.NowMs(), 0)));
+// ESC settles or the answer is no longer owed (one of them is there).
+void Terminal::WaitForAnswerOrEsc() {
+  std::int64_t until = input_.Deadline().value_or(std::numeric_limits<std::int64_t>::max());
+  if (ProbeOutstanding()) until = std::min(until, *probe_asked_ms_ + kLateProbeAnswerMs);
+  port_.Wait(
+      true, false,
+      static_cast<int>(std::clamp<std::int64_t>(until - port_.NowMs(), 0, kLateProbeAnswerMs)));
   HandleSignals();
 }
 

@@ -77,9 +77,9 @@ class Terminal {
   // look takes it first, or the end hands it back.
   void WaitForKeyDown();
 
-  // Discards all unread input that has arrived at the terminal and in the
-  // decoder, without waiting; an awaited answer among it (or under way) is
-  // still taken as the answer.
+  // Discards all unread input that has arrived at the terminal, in the
+  // decoder and kept back by the key-down wait, without waiting; an awaited answer among it (or
+  // under way) is still taken as the answer.
   void DiscardInput() { input_.Discard(); }
 
   void SetMouseReporting(bool on);
@@ -117,7 +117,7 @@ class Terminal {
   void CloseProbeWindow();
   void FinishProbe();
   bool WaitOutLateAnswer();
-  void WaitWhileAnswerOwed();
+  void WaitForAnswerOrEsc();
   void SleepUntilNewBytes();
   void HandBackKeys(const std::string& keys);
   bool LookRead();

@@ -81,6 +81,16 @@ TEST_F(KeyDownWaitOnASilentTerminal, ReadsNoKeyTypedAfterTheAnswersTime) {
   EXPECT_LE(port.timed_waits, 2);
 }
 
+// A lone Esc typed just before the 2 s are over is a new key all the
+// same: it ends the wait once its 25 ms are up, not the key after it.
+TEST_F(KeyDownWaitOnASilentTerminal, ALoneEscAtTheEndOfTheTwoSecondsEndsIt) {
+  port.Type("\x1b", 1990);
+  port.Type("z", 1000);
+  terminal.WaitForKeyDown();
+  EXPECT_LT(port.now_ms, 2990) << "ended on the key after the Esc";
+  EXPECT_EQ(port.terminal_unread, "");
+}
+
 // Within the 2 s, what is read is kept back and handed back whole at the
 // end, however much it is, with what was never read behind it.
 TEST_F(KeyDownWaitOnASilentTerminal, HandsBackAPasteThatEndedItWhole) {
