@@ -97,9 +97,11 @@ std::string TerminalInput::KeptKeyBytes() const {
 
 void TerminalInput::Discard() {
   // What a read cut short (by a failure report) left undelivered goes too,
-  // and what was kept back.
+  // and what was kept back; keeping ends, so that the report's key (it may
+  // interrupt the key wait) is read as any look reads it.
   events_.clear();
   std::vector<InputEvent>().swap(kept_);
+  keeping_ = false;
   if (!port_.HasTerminal()) return;
   for (;;) {
     const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());

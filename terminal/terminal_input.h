@@ -44,8 +44,8 @@ class TerminalInput {
   const std::string& Pending() const { return decoder_.Pending(); }
 
   // Discards all unread input at the terminal, in the decoder and kept
-  // back, without waiting: keys and mouse reports are dropped, but an awaited answer to
-  // ESC [ 6 n among the bytes (or still under way) is taken as ever.
+  // back (keeping ends), without waiting: keys and mouse reports are dropped, but an awaited answer
+  // to ESC [ 6 n among the bytes (or still under way) is taken as ever.
   void Discard();
   // Reads up to `most` bytes that have arrived at the terminal, undecoded,
   // without waiting (at most 64 KiB).
