@@ -1,5 +1,8 @@
 #include "terminal/terminal.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "terminal/vt/encoding_probe.h"
 
 namespace terminal {
@@ -39,11 +42,18 @@ void Terminal::Present() {
 
 // Reads what is ready; the terminal going away ends the program here.
 bool Terminal::ReadReady() {
-  // Past the deadline the probe's answer no longer decides the encoding, so
-  // what is read from now on is taken as it comes (the answer still
-  // recognised in the forms no key sends).
-  if (probe_deadline_ && port_.NowMs() >= *probe_deadline_) CloseProbeWindow();
+  FollowProbeTime();
   return ReadTakingAnswer();
+}
+
+// Past the deadline the probe's answer no longer decides the encoding, so
+// what is read from now on is taken as it comes (the answer still
+// recognised in the forms no key sends); 2 s after the question it is no
+// longer owed at all.
+void Terminal::FollowProbeTime() {
+  const std::int64_t now = port_.NowMs();
+  if (probe_deadline_ && now >= *probe_deadline_) CloseProbeWindow();
+  if (ProbeOutstanding() && now >= *probe_asked_ms_ + kLateProbeAnswerMs) GiveUpProbe();
 }
 
 bool Terminal::ReadTakingAnswer() {
@@ -69,6 +79,13 @@ void Terminal::TakeProbeAnswer() {
 void Terminal::CloseProbeWindow() {
   probe_deadline_.reset();
   input_.RecogniseLateCursorReport();
+}
+
+// The terminal counts as one that never answers: the answer is no longer
+// recognised, nothing more is read to look for it, the end asks nothing.
+void Terminal::GiveUpProbe() {
+  probe_asked_ms_.reset();
+  input_.StopAwaitingCursorReport();
 }
 
 // Waits for the probe's answer until it comes or its time is over; once
@@ -101,7 +118,9 @@ PortSignals Terminal::HandleSignals() {
 
 void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
   HandleSignals();
-  if (idle_.MayWait(nothing_new(), !display_.HasChange())) {
+  // Input kept back by the key-down wait is there to be read, as input at
+  // the terminal would be.
+  if (!input_.HasKept() && idle_.MayWait(nothing_new(), !display_.HasChange())) {
     const int timeout_ms = IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs());
     const bool watch_input = what == LookFor::kKey && port_.InputRedirected();
     port_.Wait(port_.HasTerminal(), watch_input, timeout_ms);
@@ -120,15 +139,15 @@ void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
 // had come a moment later.  The look after it reads again (or its poll
 // ends at once), so input is never left for more than one look.
 bool Terminal::LookRead() {
-  if (!input_.Emptied()) return ReadReady();
+  if (!input_.Emptied() || input_.HasKept()) return ReadReady();
   input_.ForgetEmptied();
   return false;
 }
 
 void Terminal::WaitForKeyDown() {
   Present();
-  FinishProbe();
   if (!port_.HasTerminal()) {
+    FinishProbe();
     while (!redirected_.Ready()) {
       port_.Wait(false, true, -1);
       HandleSignals();
@@ -136,7 +155,17 @@ void Terminal::WaitForKeyDown() {
     }
     return;
   }
-  if (ProbeOutstanding() && !WaitOutLateAnswer()) return;
+  // What is read here is kept back whole, for whatever reads next (or the
+  // hand-back at the end), as if it had never been read.
+  input_.SetKeeping(true);
+  FinishProbe();
+  FollowProbeTime();
+  if (!ProbeOutstanding() || WaitOutLateAnswer()) SleepUntilNewBytes();
+  input_.SetKeeping(false);
+}
+
+// Ends once bytes come that were not there when it began.
+void Terminal::SleepUntilNewBytes() {
   const int waiting = UnreadOrGone();
   if (waiting < Port::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
   // Where poll cannot be told to count bytes, the waiting ones are read
@@ -151,28 +180,40 @@ void Terminal::WaitForKeyDown() {
   ReadReady();
 }
 
-// While the start question's late answer is still on its way, any new
-// byte may be it, so bytes are read: those waiting first (typed before, kept
-// for the hand-back, a lone ESC among them given its time to become a key),
-// then each that comes.  Only a key among the new ones ends the wait
-// (false); true once the answer has come without one.
+// While the start question's late answer is still owed, any new byte may
+// be it, so bytes are read (and kept): those waiting first (typed before, a
+// lone ESC among them given its time to become a key), then each that
+// comes.  Only a key among the new ones ends the wait (false); true once
+// the answer has come without one, or its 2 s are over.  Once it is no
+// longer owed, only a pending lone ESC is still given its time.
 bool Terminal::WaitOutLateAnswer() {
-  while (UnreadOrGone() > 0 || input_.Deadline()) {
+  while (input_.Deadline() || (ProbeOutstanding() && UnreadOrGone() > 0)) {
     if (UnreadOrGone() == 0) {
-      port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
-      HandleSignals();
+      WaitForAnswerOrEsc();
+    } else if (!ProbeOutstanding()) {
+      break;  // they follow the ESC: read, with it, by the next look
     }
-    ReadTakingAnswer();
+    ReadReady();
   }
   const std::uint64_t keys_before = input_.KeysRead();
-  while (ProbeOutstanding()) {
-    port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
-    HandleSignals();
+  while (ProbeOutstanding() || input_.Deadline()) {
+    WaitForAnswerOrEsc();
     Present();
-    ReadTakingAnswer();
+    ReadReady();
     if (input_.KeysRead() != keys_before) return false;
   }
   return true;
+}
+
+// Waits in poll for input or a signal, at the longest until a pending lone
+// ESC settles or the answer is no longer owed (one of them is there).
+void Terminal::WaitForAnswerOrEsc() {
+  std::int64_t until = input_.Deadline().value_or(std::numeric_limits<std::int64_t>::max());
+  if (ProbeOutstanding()) until = std::min(until, *probe_asked_ms_ + kLateProbeAnswerMs);
+  port_.Wait(
+      true, false,
+      static_cast<int>(std::clamp<std::int64_t>(until - port_.NowMs(), 0, kLateProbeAnswerMs)));
+  HandleSignals();
 }
 
 int Terminal::UnreadOrGone() {

@@ -70,6 +70,7 @@ void Terminal::Finish(int row, int column, std::string_view unread_keys, int sta
   Present();
   if (port_.HasTerminal()) {
     std::string keys(unread_keys);
+    keys += input_.KeptKeyBytes();
     keys += input_.Pending();
     // Handed back while the terminal is still raw, so nothing echoes them.
     if (!keys.empty()) HandBackKeys(keys);

@@ -43,9 +43,9 @@ class TerminalInput {
   // Bytes of an unfinished sequence, not yet handed on.
   const std::string& Pending() const { return decoder_.Pending(); }
 
-  // Discards all unread input at the terminal and in the decoder, without
-  // waiting: keys and mouse reports are dropped, but an awaited answer to
-  // ESC [ 6 n among the bytes (or still under way) is taken as ever.
+  // Discards all unread input at the terminal, in the decoder and kept
+  // back (keeping ends), without waiting: keys and mouse reports are dropped, but an awaited answer
+  // to ESC [ 6 n among the bytes (or still under way) is taken as ever.
   void Discard();
   // Reads up to `most` bytes that have arrived at the terminal, undecoded,
   // without waiting (at most 64 KiB).
@@ -73,11 +73,23 @@ class TerminalInput {
   void SetDraining(bool draining);
   bool CursorReportSeen() const { return cursor_report_.has_value(); }
 
-  // How many keys have gone to the sink so far.
+  // While keeping (SetKeeping(true)), what is read is decoded as ever, the
+  // answer to ESC [ 6 n taken as ever, but keys and mouse reports are kept
+  // back, in order, however many, instead of going to the sink.  Once
+  // keeping ends, the next ReadReady hands them on first, ahead of what it
+  // reads, as if they had only been read then; Discard drops them.
+  void SetKeeping(bool keeping) { keeping_ = keeping; }
+  bool HasKept() const { return !kept_.empty(); }
+  // The bytes of the keys kept back, oldest first.
+  std::string KeptKeyBytes() const;
+
+  // How many keys have been read so far (gone to the sink or kept back).
   std::uint64_t KeysRead() const { return keys_read_; }
 
  private:
   void Dispatch(bool discarding = false);
+  void Deliver(const InputEvent& event);
+  bool DeliverKept();
 
   Port& port_;
   InputSink& sink_;
@@ -85,6 +97,8 @@ class TerminalInput {
   std::vector<InputEvent> events_;
   std::string read_buffer_;
   bool draining_ = false;
+  bool keeping_ = false;
+  std::vector<InputEvent> kept_;
   bool emptied_ = false;
   std::optional<CursorReport> cursor_report_;
   std::int64_t cursor_report_ms_ = 0;

@@ -113,6 +113,63 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"LateIn8BitControls", 300, 1, false, "\xc2\x9b"}),
     [](const ::testing::TestParamInfo<AnswerCase>& c) { return std::string(c.param.name); });
 
+// An answer is recognised until 2 s after the question: one at 1.5 s
+// still gives the round trip (the end then asks its question), one at
+// 2.5 s comes from a terminal that counts as one that never answers (no
+// question at the end).  Neither is a key.
+TEST(LateAnswer, IsRecognisedUntilTwoSecondsAfterTheQuestion) {
+  struct Case {
+    std::int64_t answer_ms;
+    bool end_asks;
+  };
+  for (const Case test : {Case{1500, true}, Case{2500, false}}) {
+    SCOPED_TRACE(test.answer_ms);
+    MemoryTerminal t;
+    t.port.answer_delay_ms = test.answer_ms;
+    t.Start();
+    t.port.Type("", 4000);
+    try {
+      for (;;) t.LookIdle();
+    } catch (const test_support::ScriptExhausted&) {
+    }
+    EXPECT_TRUE(t.input.keys.empty()) << Escaped(t.input.keys.empty() ? "" : t.input.keys[0].raw);
+    t.terminal.SetMouseReporting(true);
+    const std::size_t before = t.port.written.size();
+    t.terminal.StopMouseReporting();
+    EXPECT_EQ(t.port.written.find("\x1b[6n", before) != std::string::npos, test.end_asks);
+  }
+}
+
+// Without a mouse, a paste that ends the wait after "Maus nicht gefunden"
+// (the answer still owed, or given and the paste typed ahead of the wait)
+// reaches the shell whole, in order, not cut to the keyboard queue's room.
+TEST(NoMouseWait, HandsAPasteBackWhole) {
+  struct Case {
+    std::size_t length;
+    std::optional<std::int64_t> answer_ms;
+  };
+  for (const Case test : {Case{600, std::nullopt}, Case{10000, std::nullopt}, Case{600, 10}}) {
+    SCOPED_TRACE(std::to_string(test.length) + (test.answer_ms ? " answered" : " silent"));
+    std::string paste;
+    for (std::size_t at = 0; at < test.length; ++at) paste += static_cast<char>('a' + at % 26);
+    ProgramRun run;
+    run.port.env["TERM"] = "dumb";
+    run.port.answer_delay_ms = test.answer_ms;
+    if (test.answer_ms) {
+      run.port.terminal_unread = paste;  // typed ahead: all waiting at the wait
+      paste += "q";
+      run.port.Type("q", 1000);
+    } else {
+      run.port.Type(paste, 1000);
+    }
+    run.Run();
+    ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
+    const std::string next_reader_gets = run.port.handed_back + run.port.terminal_unread;
+    EXPECT_EQ(next_reader_gets.size(), paste.size());
+    EXPECT_TRUE(next_reader_gets == paste) << "in order";
+  }
+}
+
 // A console failure at the start discards the input, but not the question:
 // the terminal's answer, split around the discard, does not dismiss the
 // report.
