@@ -3,13 +3,15 @@
 # tests/windows_e2e): CPU and wake-ups while it waits in each state, and
 # the calls one pointer move makes.
 #   bench/windows/run.sh [SECONDS]   each idle figure over SECONDS (10 unless set)
-# Prints two tables:
+# Prints three tables:
 #   idle: CPU ticks (1/100 s) and context switches (voluntary + involuntary,
 #     all threads, from /proc/<pid>/status) over SECONDS of waiting, of the
 #     program, of the console host (conhost.exe) and of the wineserver;
 #   one move: the calls the program makes from the X motion that moves the
 #     pointer one cell until it waits again, from wine's relay trace
-#     (WINEDEBUG=+relay for the program only), by function.
+#     (WINEDEBUG=+relay for the program only), by function;
+#   one call: the mean time of GetConsoleScreenBufferInfo and of
+#     GetNumberOfConsoleInputEvents in the program's console (console_probe).
 # Exit 0 also when a tool is missing (a message says which).
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -114,5 +116,20 @@ move_table() {
   session_kill
 }
 
+# The cost of one look at the window (GetConsoleScreenBufferInfo, which a
+# look makes before it decides and again after a wait) beside one look at
+# the input, in the console of the program waiting at its menu.
+call_cost() {
+  echo
+  echo "One console call, mean of 1000, in microseconds"
+  echo
+  session_start mausmenu.exe
+  reach_menu
+  (cd "$E2E_C" && wine console_probe.exe cost cmd.exe 1000) | tr -d '\r' |
+    sed -E 's/^C window=([0-9.]+) input=([0-9.]+)$/| GetConsoleScreenBufferInfo | \1 |\n| GetNumberOfConsoleInputEvents | \2 |/'
+  session_kill
+}
+
 idle_table
 move_table
+call_cost

@@ -8,13 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "terminal/posix/owed_answer.h"
 #include "terminal/posix/signals.h"
 
 namespace terminal::posix {
@@ -116,6 +117,7 @@ PosixPort::PosixPort() {
   if (tty_in_ >= 0) read_fd_ = OpenOwnReadFd(tty_in_);
   owns_read_fd_ = read_fd_ >= 0;
   if (!owns_read_fd_) read_fd_ = tty_in_;
+  SetOwedAnswerInput(read_fd_);
   shell_settings.valid = tty_in_ >= 0 && ::tcgetattr(tty_in_, &shell_settings.settings) == 0;
   EnableSignalHandling(tty_in_, shell_settings.valid ? &shell_settings.settings : nullptr,
                        tty_out_ >= 0 ? tty_out_ : STDOUT_FILENO);
@@ -123,6 +125,8 @@ PosixPort::PosixPort() {
 
 PosixPort::~PosixPort() {
   DisableSignalHandling();
+  SetOwedAnswerInput(-1);
+  SetAnswerOwedUntil(kNoAnswerOwed);
   if (owns_read_fd_) ::close(read_fd_);
   if (owns_tty_out_) ::close(tty_out_);
   if (owns_tty_in_) ::close(tty_in_);
@@ -161,6 +165,7 @@ void PosixPort::EnterRawMode() {
   raw.c_cc[VMIN] = kRawVmin;
   raw.c_cc[VTIME] = 0;
   raw_ = ::tcsetattr(tty_in_, TCSANOW, &raw) == 0;
+  wake_bytes_ = 1;
   // Refused with EIO: a background process no shell can stop (an orphaned
   // one), which cannot use the terminal.  At the start this comes before
   // anything is written, so it ends having drawn and asked nothing; after a
@@ -184,6 +189,8 @@ vt::WindowSize PosixPort::Size() {
 
 ReadResult PosixPort::ReadTerminal(char* buffer, std::size_t capacity) {
   if (tty_in_ < 0) return {ReadStatus::kEnd, 0};
+  // What a stop handler read while it waited for an answer came first.
+  if (KeptInputBytes() > 0) return {ReadStatus::kData, TakeKeptInput(buffer, capacity)};
   // Only where no description of its own opened can a read wait (in the
   // shell's settings): then poll() comes first.
   if (!raw_ || !owns_read_fd_) return ReadReadyBytes(read_fd_, buffer, capacity);
@@ -206,7 +213,7 @@ int PosixPort::UnreadTerminalBytes() {
   if ((PollNow(tty_in_) & (POLLHUP | POLLERR | POLLNVAL)) != 0) return -1;
   int count = 0;
   if (::ioctl(tty_in_, FIONREAD, &count) != 0) return -1;
-  return count;
+  return count + static_cast<int>(KeptInputBytes());
 }
 
 bool PosixPort::InputReady() { return PollNow(STDIN_FILENO) != 0; }
@@ -225,6 +232,10 @@ bool PosixPort::HandBack(std::string_view bytes) {
 
 void PosixPort::SetSignalRestore(std::string_view bytes) { SetSignalRestoreBytes(bytes); }
 
+void PosixPort::OweAnswerUntil(std::optional<std::int64_t> until_ms) {
+  SetAnswerOwedUntil(until_ms ? *until_ms : kNoAnswerOwed);
+}
+
 void PosixPort::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
   // The wake pipe makes a signal that arrives just before poll() still end it.
   pollfd entries[3];
@@ -232,6 +243,8 @@ void PosixPort::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
   if (SignalWakeFd() >= 0) entries[count++] = {SignalWakeFd(), POLLIN, 0};
   if (watch_terminal && tty_in_ >= 0) entries[count++] = {tty_in_, POLLIN, 0};
   if (watch_input && tty_in_ != STDIN_FILENO) entries[count++] = {STDIN_FILENO, POLLIN, 0};
+  // Bytes a stop handler kept are input waiting already.
+  if (watch_terminal && KeptInputBytes() >= static_cast<std::size_t>(wake_bytes_)) timeout_ms = 0;
   if (::poll(entries, count, timeout_ms) <= 0) return;
   for (nfds_t i = 0; i < count; ++i) {
     if (entries[i].fd == tty_in_ && (entries[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
@@ -243,24 +256,26 @@ void PosixPort::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
 bool PosixPort::SetWakeBytes(int bytes) {
 #ifdef __linux__
   // Linux's poll() on a non-canonical terminal with VTIME 0 reports input
-  // only once VMIN bytes are waiting.
+  // only once VMIN bytes are waiting.  The bytes a stop handler kept are
+  // counted as waiting (UnreadTerminalBytes) but are not the terminal's:
+  // Wait counts them itself.
   if (!raw_ || bytes < 1 || bytes > kMostWakeBytes) return false;
+  const int kept = static_cast<int>(std::min<std::size_t>(KeptInputBytes(), kKeptInputRoom));
+  const int terminal_bytes = std::max(1, bytes - kept);
   termios settings{};
   if (::tcgetattr(tty_in_, &settings) != 0) return false;
-  settings.c_cc[VMIN] = static_cast<cc_t>(bytes == 1 ? kRawVmin : bytes);
+  settings.c_cc[VMIN] = static_cast<cc_t>(terminal_bytes == 1 ? kRawVmin : terminal_bytes);
   settings.c_cc[VTIME] = 0;
-  return ::tcsetattr(tty_in_, TCSANOW, &settings) == 0;
+  if (::tcsetattr(tty_in_, TCSANOW, &settings) != 0) return false;
+  wake_bytes_ = bytes;
+  return true;
 #else
   (void)bytes;
   return false;
 #endif
 }
 
-std::int64_t PosixPort::NowMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+std::int64_t PosixPort::NowMs() { return MonotonicMs(); }
 
 // Called at every look, so it makes no system call unless a signal came.
 vt::PortSignals PosixPort::TakeSignals() { return TakeSignalRequests(); }

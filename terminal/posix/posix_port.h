@@ -29,6 +29,7 @@ class PosixPort final : public vt::VtPort {
   void Write(std::string_view bytes) override;
   bool HandBack(std::string_view bytes) override;
   void SetSignalRestore(std::string_view bytes) override;
+  void OweAnswerUntil(std::optional<std::int64_t> until_ms) override;
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
   bool SetWakeBytes(int bytes) override;
   std::int64_t NowMs() override;
@@ -51,7 +52,9 @@ class PosixPort final : public vt::VtPort {
   bool owns_tty_in_ = false;
   bool owns_tty_out_ = false;
   bool input_redirected_ = true;
-  bool raw_ = false;      // raw mode is in force
+  bool raw_ = false;  // raw mode is in force
+  // How many waiting bytes count as input for Wait (SetWakeBytes).
+  int wake_bytes_ = 1;
   bool hung_up_ = false;  // a wait's poll found the terminal hung up
 };
 

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "terminal/posix/owed_answer.h"
+
 namespace terminal::posix {
 namespace {
 
@@ -40,6 +42,7 @@ struct HandlerState {
   bool have_settings = false;
   termios shell_settings{};   // as the shell had them at start
   sigset_t handled_mask{};    // blocked while any handler runs
+  sigset_t ending_mask{};     // the handled signals that end the program
   sigset_t inherited_mask{};  // the mask the program started with
   RestoreSlot slots[2];
   volatile std::sig_atomic_t active_slot = 0;
@@ -202,7 +205,14 @@ void WakeWaiter() {
   errno = saved_errno;
 }
 
+// A stop while the terminal owes an answer to the program's question waits
+// for it first (within the time it is owed), keeping what it reads for the
+// program, so that the answer never reaches the shell; a signal that ends
+// the program still ends it meanwhile.
 void OnStop(int) {
+  const int saved_errno = errno;
+  if (TerminalInForeground()) WaitForOwedAnswer(handler_state.ending_mask);
+  errno = saved_errno;
   RestoreFromHandler();
   ::signal(SIGTSTP, SIG_DFL);
   sigset_t stop_set;
@@ -234,6 +244,9 @@ void InstallHandlers() {
   stack.ss_size = sizeof alternate_stack;
   ::sigaltstack(&stack, nullptr);
   handler_state.handled_mask = HandledSignals();
+  handler_state.ending_mask = handler_state.handled_mask;
+  for (const int signal_number : kRequestSignals)
+    sigdelset(&handler_state.ending_mask, signal_number);
   ForEachHandledSignal([](int signal_number, bool ends) {
     if (ends) Install(signal_number, OnEndingSignal, static_cast<int>(SA_RESETHAND));
   });

@@ -20,6 +20,10 @@ namespace terminal::vt {
 inline constexpr std::string_view kEncodingProbe = "\x1b[2H\xC3\xA4\x1b[6n";
 // How long the answer is awaited after the probe was written.
 inline constexpr std::int64_t kEncodingProbeMs = 200;
+// How long after the probe was written a later answer is still recognised
+// (never taken for a key); a terminal that has not answered by then counts
+// as one that never answers, and nothing more is read to look for it.
+inline constexpr std::int64_t kLateProbeAnswerMs = 2000;
 
 // The encoding the locale's codeset (port.h, LocaleCodeset) stands for:
 // Latin-1 for ISO-8859-1 and ISO-8859-15, UTF-8 for anything else, none

@@ -5,6 +5,7 @@
 // finished sequence means.
 #include "terminal/vt/input_decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "terminal/utf8.h"
@@ -15,6 +16,9 @@ namespace terminal::vt {
 namespace {
 
 constexpr unsigned char kEsc = 0x1b;
+// CSI, the 8-bit form of ESC [, as a C1 control byte and in UTF-8 (U+009B).
+constexpr unsigned char kCsi = 0x9b;
+constexpr std::string_view kCsiUtf8 = "\xc2\x9b";
 
 // ESC [ and ESC O sequences: parameter bytes 20h-3Fh, then one final byte
 // 40h-7Eh.
@@ -40,18 +44,31 @@ void InputDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector
 }
 
 void InputDecoder::Expire(std::int64_t now_ms, std::vector<InputEvent>& out) {
-  if (!SettlesByTime() || now_ms < last_byte_ms_ + kEscTimeoutMs) return;
+  const std::optional<std::int64_t> deadline = Deadline();
+  if (!deadline || now_ms < *deadline) return;
   Settle(out);
 }
 
+// 25 ms after the last byte, or the hold's end for ESC and ESC [ if later.
 std::optional<std::int64_t> InputDecoder::Deadline() const {
   if (!SettlesByTime()) return std::nullopt;
-  return last_byte_ms_ + kEscTimeoutMs;
+  const std::int64_t own = last_byte_ms_ + kEscTimeoutMs;
+  if (!hold_until_ms_ || (state_ == State::kSequence && IsSs3())) return own;
+  return std::max(own, *hold_until_ms_);
 }
 
 // ESC, ESC O and ESC [ alone: a key of their own if nothing follows in time.
 bool InputDecoder::SettlesByTime() const {
-  return state_ == State::kEsc || (state_ == State::kSequence && pending_.size() == 2);
+  return state_ == State::kEsc ||
+         (state_ == State::kSequence && pending_.size() == introducer_size_);
+}
+
+// Pending: ESC O and what follows it (else a CSI: ESC [, 9Bh or C2h 9Bh).
+bool InputDecoder::IsSs3() const { return pending_[introducer_size_ - 1] == 'O'; }
+
+// Pending: a sequence; what follows its introducer.
+std::string_view InputDecoder::Parameters() const {
+  return std::string_view(pending_).substr(introducer_size_);
 }
 
 // One byte, by what is pending before it.
@@ -72,6 +89,8 @@ void InputDecoder::FeedGround(unsigned char byte, std::vector<InputEvent>& out) 
   if (byte == kEsc) {
     pending_.assign(1, static_cast<char>(kEsc));
     state_ = State::kEsc;
+  } else if (byte == kCsi) {
+    StartSequence(std::string_view("\x9b"));
   } else if (byte < 0x80) {
     EmitKey(PlainKeyText(byte), std::string(1, static_cast<char>(byte)), out);
   } else {
@@ -89,6 +108,11 @@ void InputDecoder::FeedAfterEsc(unsigned char byte, std::vector<InputEvent>& out
   if (byte == 'O' || byte == '[') {
     pending_ += static_cast<char>(byte);
     state_ = State::kSequence;
+    introducer_size_ = 2;
+    return;
+  }
+  if (byte == kCsi) {
+    Restart(byte, out);  // ESC, then a CSI
     return;
   }
   if (byte >= 0x80) {
@@ -114,7 +138,7 @@ void InputDecoder::FeedSequence(unsigned char byte, std::vector<InputEvent>& out
     Restart(byte, out);
     return;
   }
-  const bool bare_csi = pending_.size() == 2 && pending_[1] == '[';
+  const bool bare_csi = pending_.size() == introducer_size_ && !IsSs3();
   pending_ += static_cast<char>(byte);
   if (bare_csi && byte == 'M') {
     state_ = State::kOldMouse;
@@ -127,10 +151,9 @@ void InputDecoder::FeedSequence(unsigned char byte, std::vector<InputEvent>& out
 
 // Pending: a complete ESC [ ... or ESC O ... sequence with its final byte.
 void InputDecoder::FinishSequence(std::vector<InputEvent>& out) {
-  const std::string_view sequence = pending_;
-  const char final_byte = sequence.back();
-  const std::string_view params = sequence.substr(2, sequence.size() - 3);
-  if (sequence[1] == 'O') {
+  const char final_byte = pending_.back();
+  const std::string_view params = Parameters().substr(0, Parameters().size() - 1);
+  if (IsSs3()) {
     EmitPendingKey(Ss3KeyText(params, final_byte), out);
     return;
   }
@@ -180,9 +203,10 @@ void InputDecoder::FeedBracket(unsigned char byte, std::vector<InputEvent>& out)
 // dropped with all three, so that none of them becomes a key.
 void InputDecoder::FeedOldMouse(unsigned char byte, std::vector<InputEvent>& out) {
   pending_ += static_cast<char>(byte);
-  if (pending_.size() < 6) return;
+  const std::size_t b_at = introducer_size_ + 1;  // after the M
+  if (pending_.size() < b_at + 3) return;
   const auto byte_at = [this](std::size_t i) { return static_cast<unsigned char>(pending_[i]); };
-  if (const auto report = OldMouseReport(byte_at(3), byte_at(4), byte_at(5))) {
+  if (const auto report = OldMouseReport(byte_at(b_at), byte_at(b_at + 1), byte_at(b_at + 2))) {
     out.emplace_back(*report);
   }
   Reset();
@@ -209,10 +233,23 @@ void InputDecoder::FeedUtf8(unsigned char byte, std::vector<InputEvent>& out) {
   if (--utf8_missing_ == 0) FinishUtf8(out);
 }
 
-// Pending: a complete UTF-8 character, after an optional ESC (Alt).
+// Pending: a complete UTF-8 character, after an optional ESC (Alt).  U+009B
+// is a CSI (an ESC before it is Esc).
 void InputDecoder::FinishUtf8(std::vector<InputEvent>& out) {
   const bool alt = pending_[0] == static_cast<char>(kEsc);
+  if (std::string_view(pending_).substr(alt ? 1 : 0) == kCsiUtf8) {
+    if (alt) EmitKey("\x1b", "\x1b", out);
+    StartSequence(kCsiUtf8);
+    return;
+  }
   EmitPendingKey(alt ? std::string{} : CharacterKeyText(pending_), out);
+}
+
+// `introducer` (ESC [ in one of its 8-bit forms) begins a new sequence.
+void InputDecoder::StartSequence(std::string_view introducer) {
+  pending_.assign(introducer);
+  introducer_size_ = introducer.size();
+  state_ = State::kSequence;
 }
 
 // Skipping an over-long sequence: parameter bytes, up to its final byte.
@@ -234,9 +271,11 @@ void InputDecoder::Settle(std::vector<InputEvent>& out) {
   switch (state_) {
     case State::kEsc: EmitPendingKey("\x1b", out); return;
     case State::kSequence:
-      if (pending_.size() == 2) {
-        EmitPendingKey(AltKeyText(static_cast<unsigned char>(pending_[1])), out);  // Alt+O, Alt+[
-      } else if (pending_[2] == '<') {
+      if (pending_.size() == introducer_size_) {
+        // Alt+O, Alt+[; a CSI in its 8-bit forms is no Alt combination.
+        const bool alt = pending_[0] == static_cast<char>(kEsc);
+        EmitPendingKey(alt ? AltKeyText(static_cast<unsigned char>(pending_[1])) : "", out);
+      } else if (pending_[introducer_size_] == '<') {
         Reset();  // an unfinished mouse report
       } else {
         EmitPendingKey({}, out);
@@ -257,16 +296,15 @@ void InputDecoder::EmitPendingKey(std::string text, std::vector<InputEvent>& out
 }
 
 void InputDecoder::DropPending() {
-  const bool report_under_way = (expect_cursor_report_ || late_cursor_report_) &&
-                                state_ == State::kSequence && pending_.size() >= 2 &&
-                                pending_[1] == '[' &&
-                                MayBecomeCursorReport(std::string_view(pending_).substr(2));
-  if (!report_under_way) Reset();
+  const bool may_be_report = state_ == State::kEsc || (state_ == State::kSequence && !IsSs3() &&
+                                                       MayBecomeCursorReport(Parameters()));
+  if (!(expect_cursor_report_ || late_cursor_report_) || !may_be_report) Reset();
 }
 
 void InputDecoder::Reset() {
   pending_.clear();
   state_ = State::kGround;
+  introducer_size_ = 0;
 }
 
 }  // namespace terminal::vt

@@ -19,9 +19,16 @@ namespace terminal::vt {
 // pieces is still one event, however long the pauses between them.  Feed
 // never settles anything by time.  Only ESC, ESC O and ESC [ with nothing
 // after them are settled by time, by Expire once 25 ms have passed since
-// their last byte:
+// their last byte (ESC and ESC [ not before a hold the caller set, see
+// HoldEscUntil):
 //   ESC            -> Esc ("\x1b")
 //   ESC O, ESC [   -> Alt+O ("\0\x18"), Alt+[ ("\0\x1a")
+// The 8-bit forms of ESC [ (CSI), the C1 control 9Bh and its UTF-8 form
+// C2h 9Bh, are taken as ESC [ wherever they come: a terminal set to 8-bit
+// controls answers and reports with them, and no key a user types gives
+// them.  Everything said of ESC [ below holds for them, but alone they settle
+// as a key with empty text (they are no Alt combination).  A key's raw bytes
+// are always the bytes as they came.
 // A sequence that has gone further (a parameter byte, the '<' of a mouse
 // report, the M of an old-style one, ESC [ [, a UTF-8 lead byte) waits for its
 // final byte (a UTF-8 character for its last one), so a report split over a
@@ -75,8 +82,14 @@ class InputDecoder {
   // dropped); the forms a key sends stay keys.
   void RecogniseLateCursorReport(bool recognise) { late_cursor_report_ = recognise; }
 
+  // While an answer may be on its way in pieces (the caller's window for
+  // it), a pending ESC or ESC [ alone is not settled before `until_ms`, nor
+  // before its own 25 ms; ESC O keeps its 25 ms.  None: no hold.  It may be
+  // set and cleared at any time; Deadline follows it.
+  void HoldEscUntil(std::optional<std::int64_t> until_ms) { hold_until_ms_ = until_ms; }
+
   // Forgets an unfinished sequence, unless it may still become a cursor
-  // report that is awaited or recognised late (ESC [, digits and ';').
+  // report that is awaited or recognised late (ESC, ESC [, digits and ';').
   void DropPending();
 
   // The bytes of an unfinished sequence, if any.
@@ -87,7 +100,7 @@ class InputDecoder {
   enum class State : std::uint8_t {
     kGround,    // nothing pending
     kEsc,       // ESC
-    kSequence,  // ESC [ or ESC O, then parameter bytes
+    kSequence,  // ESC [ or ESC O (or 8-bit CSI), then parameter bytes
     kBracket,   // ESC [ [ (Linux console function keys)
     kOldMouse,  // ESC [ M, then up to two of its three bytes
     kUtf8,      // a UTF-8 lead byte (after an optional ESC), then continuations
@@ -103,6 +116,7 @@ class InputDecoder {
   void FeedUtf8(unsigned char byte, std::vector<InputEvent>& out);
   void FeedSkipping(unsigned char byte, std::vector<InputEvent>& out);
   void StartUtf8(unsigned char lead, std::vector<InputEvent>& out);
+  void StartSequence(std::string_view introducer);
   void FinishSequence(std::vector<InputEvent>& out);
   void FinishCursorReportShape(std::string_view params, std::vector<InputEvent>& out);
   void FinishUtf8(std::vector<InputEvent>& out);
@@ -111,13 +125,17 @@ class InputDecoder {
   void EmitPendingKey(std::string text, std::vector<InputEvent>& out);
   void Reset();
   bool SettlesByTime() const;
+  bool IsSs3() const;
+  std::string_view Parameters() const;
 
   std::string pending_;
   State state_ = State::kGround;
-  int utf8_missing_ = 0;           // continuation bytes still to come
-  std::int64_t last_byte_ms_ = 0;  // when the pending sequence's last byte came
+  std::size_t introducer_size_ = 0;  // ESC [, ESC O, 9Bh or C2h 9Bh in pending_
+  int utf8_missing_ = 0;             // continuation bytes still to come
+  std::int64_t last_byte_ms_ = 0;    // when the pending sequence's last byte came
   bool expect_cursor_report_ = false;
   bool late_cursor_report_ = false;
+  std::optional<std::int64_t> hold_until_ms_;
 };
 
 }  // namespace terminal::vt

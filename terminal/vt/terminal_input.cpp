@@ -24,7 +24,7 @@ TerminalInput::TerminalInput(VtPort& port, InputSink& sink) : port_(port), sink_
 
 TerminalInput::Outcome TerminalInput::ReadReady() {
   if (!port_.HasTerminal()) return Outcome::kNothingNew;
-  bool got_bytes = false;
+  bool got_bytes = DeliverKept();
   std::size_t total = 0;
   emptied_ = false;
   while (total < kReadPerLook) {
@@ -49,26 +49,59 @@ TerminalInput::Outcome TerminalInput::ReadReady() {
 }
 
 void TerminalInput::Dispatch(bool discarding) {
-  for (const InputEvent& event : events_) {
-    if (const auto* key = std::get_if<KeyEvent>(&event)) {
-      if (discarding) continue;
-      ++keys_read_;
-      sink_.OnKey(*key);
-    } else if (const auto* report = std::get_if<MouseReport>(&event)) {
-      if (!draining_ && !discarding) sink_.OnMouse(*report);
-    } else if (const auto* answer = std::get_if<CursorReport>(&event)) {
+  for (InputEvent& event : events_) {
+    if (const auto* answer = std::get_if<CursorReport>(&event)) {
       if (!cursor_report_) {
         cursor_report_ = *answer;
         cursor_report_ms_ = port_.NowMs();
       }
+      continue;
+    }
+    const bool is_key = std::holds_alternative<KeyEvent>(event);
+    if (discarding || (!is_key && draining_)) continue;
+    if (is_key) ++keys_read_;
+    if (keeping_) {
+      kept_.push_back(std::move(event));
+    } else {
+      Deliver(event);
     }
   }
   events_.clear();
 }
 
+// A key or a mouse report, counted already, to the sink.
+void TerminalInput::Deliver(const InputEvent& event) {
+  if (const auto* key = std::get_if<KeyEvent>(&event)) {
+    sink_.OnKey(*key);
+  } else if (const auto* report = std::get_if<MouseReport>(&event)) {
+    if (!draining_) sink_.OnMouse(*report);
+  }
+}
+
+// What was kept back goes on, oldest first, once keeping is over; its room
+// is given back, since a paste may have made it large.
+bool TerminalInput::DeliverKept() {
+  if (keeping_ || kept_.empty()) return false;
+  for (const InputEvent& event : kept_) Deliver(event);
+  std::vector<InputEvent>().swap(kept_);
+  return true;
+}
+
+std::string TerminalInput::KeptKeyBytes() const {
+  std::string bytes;
+  for (const InputEvent& event : kept_) {
+    if (const auto* key = std::get_if<KeyEvent>(&event)) bytes += key->raw;
+  }
+  return bytes;
+}
+
 void TerminalInput::Discard() {
-  // What a read cut short (by a failure report) left undelivered goes too.
+  // What a read cut short (by a failure report) left undelivered goes too,
+  // and what was kept back; keeping ends, so that the report's key (it may
+  // interrupt the key wait) is read as any look reads it.
   events_.clear();
+  std::vector<InputEvent>().swap(kept_);
+  keeping_ = false;
   if (!port_.HasTerminal()) return;
   for (;;) {
     const ReadResult result = port_.ReadTerminal(read_buffer_.data(), read_buffer_.size());
@@ -100,11 +133,13 @@ void TerminalInput::AwaitCursorReport() {
 void TerminalInput::RecogniseLateCursorReport() {
   decoder_.ExpectCursorReport(false);
   decoder_.RecogniseLateCursorReport(true);
+  decoder_.HoldEscUntil(std::nullopt);
 }
 
 void TerminalInput::StopAwaitingCursorReport() {
   decoder_.ExpectCursorReport(false);
   decoder_.RecogniseLateCursorReport(false);
+  decoder_.HoldEscUntil(std::nullopt);
 }
 
 void TerminalInput::SetDraining(bool draining) {

@@ -28,14 +28,14 @@ class TerminalInput {
   bool Emptied() const { return emptied_; }
   void ForgetEmptied() { emptied_ = false; }
 
-  // When a pending lone ESC is settled, if one is pending.
+  // When a pending lone ESC is settled, if one is pending (a hold included).
   std::optional<std::int64_t> Deadline() const { return decoder_.Deadline(); }
   // Bytes of an unfinished sequence, not yet handed on.
   const std::string& Pending() const { return decoder_.Pending(); }
 
-  // Discards all unread input at the terminal and in the decoder, without
-  // waiting: keys and mouse reports are dropped, but an awaited answer to
-  // ESC [ 6 n among the bytes (or still under way) is taken as ever.
+  // Discards all unread input at the terminal, in the decoder and kept
+  // back (keeping ends), without waiting: keys and mouse reports are dropped, but an awaited answer
+  // to ESC [ 6 n among the bytes (or still under way) is taken as ever.
   void Discard();
   // Reads up to `most` bytes that have arrived at the terminal, undecoded,
   // without waiting (at most 64 KiB).
@@ -50,6 +50,11 @@ class TerminalInput {
   void AwaitCursorReport();
   void RecogniseLateCursorReport();
   void StopAwaitingCursorReport();
+  // While the window for an answer runs, the answer may come in pieces: a
+  // pending ESC or ESC [ alone becomes a key only at `until_ms` (the
+  // window's end), or later by its own 25 ms.  Ended by
+  // RecogniseLateCursorReport and StopAwaitingCursorReport.
+  void HoldEscUntil(std::int64_t until_ms) { decoder_.HoldEscUntil(until_ms); }
   const std::optional<CursorReport>& CursorReportAnswer() const { return cursor_report_; }
   std::int64_t CursorReportMs() const { return cursor_report_ms_; }
 
@@ -58,11 +63,23 @@ class TerminalInput {
   void SetDraining(bool draining);
   bool CursorReportSeen() const { return cursor_report_.has_value(); }
 
-  // How many keys have gone to the sink so far.
+  // While keeping (SetKeeping(true)), what is read is decoded as ever, the
+  // answer to ESC [ 6 n taken as ever, but keys and mouse reports are kept
+  // back, in order, however many, instead of going to the sink.  Once
+  // keeping ends, the next ReadReady hands them on first, ahead of what it
+  // reads, as if they had only been read then; Discard drops them.
+  void SetKeeping(bool keeping) { keeping_ = keeping; }
+  bool HasKept() const { return !kept_.empty(); }
+  // The bytes of the keys kept back, oldest first.
+  std::string KeptKeyBytes() const;
+
+  // How many keys have been read so far (gone to the sink or kept back).
   std::uint64_t KeysRead() const { return keys_read_; }
 
  private:
   void Dispatch(bool discarding = false);
+  void Deliver(const InputEvent& event);
+  bool DeliverKept();
 
   VtPort& port_;
   InputSink& sink_;
@@ -70,6 +87,8 @@ class TerminalInput {
   std::vector<InputEvent> events_;
   std::string read_buffer_;
   bool draining_ = false;
+  bool keeping_ = false;
+  std::vector<InputEvent> kept_;
   bool emptied_ = false;
   std::optional<CursorReport> cursor_report_;
   std::int64_t cursor_report_ms_ = 0;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "terminal/port.h"
@@ -47,6 +49,12 @@ class VtPort : public Port {
   virtual bool HandBack(std::string_view /*bytes*/) { return false; }
   // The bytes a signal handler writes before it restores the settings and ends.
   virtual void SetSignalRestore(std::string_view /*bytes*/) {}
+  // The terminal owes an answer to the program's question until `until_ms`
+  // (NowMs's clock; none: no answer owed).  A stop from outside meanwhile
+  // first waits for it, at most until then, so that it never reaches the
+  // shell; the bytes read while waiting are read again first after the
+  // continue, in order.
+  virtual void OweAnswerUntil(std::optional<std::int64_t> /*until_ms*/) {}
 
   // From now on Wait counts the terminal as having input only once `bytes`
   // (1 to kMostWakeBytes) are waiting; 1 is how it counts in raw mode.

@@ -1,5 +1,8 @@
 #include "terminal/vt/vt_terminal.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "terminal/vt/encoding_probe.h"
 
 namespace terminal::vt {
@@ -15,6 +18,8 @@ void VtTerminal::Start() {
     input_.AwaitCursorReport();
     probe_asked_ms_ = port_.NowMs();
     probe_deadline_ = *probe_asked_ms_ + kEncodingProbeMs;
+    port_.OweAnswerUntil(*probe_asked_ms_ + kLateProbeAnswerMs);
+    input_.HoldEscUntil(*probe_deadline_);
   }
   display_.Send(kCursorHidden);
   display_.RepaintAll();
@@ -44,11 +49,18 @@ void VtTerminal::Present() {
 
 // Reads what is ready; the terminal going away ends the program here.
 bool VtTerminal::ReadReady() {
-  // Past the deadline the probe's answer no longer decides the encoding, so
-  // what is read from now on is taken as it comes (the answer still
-  // recognised in the forms no key sends).
-  if (probe_deadline_ && port_.NowMs() >= *probe_deadline_) CloseProbeWindow();
+  FollowProbeTime();
   return ReadTakingAnswer();
+}
+
+// Past the deadline the probe's answer no longer decides the encoding, so
+// what is read from now on is taken as it comes (the answer still
+// recognised in the forms no key sends); 2 s after the question it is no
+// longer owed at all.
+void VtTerminal::FollowProbeTime() {
+  const std::int64_t now = port_.NowMs();
+  if (probe_deadline_ && now >= *probe_deadline_) CloseProbeWindow();
+  if (ProbeOutstanding() && now >= *probe_asked_ms_ + kLateProbeAnswerMs) GiveUpProbe();
 }
 
 bool VtTerminal::ReadTakingAnswer() {
@@ -66,6 +78,7 @@ void VtTerminal::TakeProbeAnswer() {
   round_trip_ms_ = input_.CursorReportMs() - *probe_asked_ms_;
   probe_deadline_.reset();
   input_.StopAwaitingCursorReport();
+  port_.OweAnswerUntil(std::nullopt);
 }
 
 // The window is over without an answer: the locale's encoding stays, and
@@ -73,6 +86,13 @@ void VtTerminal::TakeProbeAnswer() {
 void VtTerminal::CloseProbeWindow() {
   probe_deadline_.reset();
   input_.RecogniseLateCursorReport();
+}
+
+// The terminal counts as one that never answers: the answer is no longer
+// recognised, nothing more is read to look for it, the end asks nothing.
+void VtTerminal::GiveUpProbe() {
+  probe_asked_ms_.reset();
+  input_.StopAwaitingCursorReport();
 }
 
 // Waits for the probe's answer until it comes or its time is over; once
@@ -92,7 +112,7 @@ void VtTerminal::FinishProbe() {
   }
 }
 
-void VtTerminal::HandleSignals() {
+PortSignals VtTerminal::HandleSignals() {
   const PortSignals signals = port_.TakeSignals();
   if (signals.continued) {
     if (port_.HasTerminal()) port_.EnterRawMode();
@@ -100,11 +120,14 @@ void VtTerminal::HandleSignals() {
     if (mouse_reporting_) display_.Send(kMouseReportingOn);
   }
   if (signals.resized || signals.continued) display_.RepaintAll();
+  return signals;
 }
 
 void VtTerminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
   HandleSignals();
-  if (idle_.MayWait(nothing_new(), !display_.HasChange())) {
+  // Input kept back by the key-down wait is there to be read, as input at
+  // the terminal would be.
+  if (!input_.HasKept() && idle_.MayWait(nothing_new(), !display_.HasChange())) {
     const int timeout_ms = IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs());
     const bool watch_input = what == LookFor::kKey && port_.InputRedirected();
     port_.Wait(port_.HasTerminal(), watch_input, timeout_ms);
@@ -123,15 +146,15 @@ void VtTerminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
 // had come a moment later.  The look after it reads again (or its poll
 // ends at once), so input is never left for more than one look.
 bool VtTerminal::LookRead() {
-  if (!input_.Emptied()) return ReadReady();
+  if (!input_.Emptied() || input_.HasKept()) return ReadReady();
   input_.ForgetEmptied();
   return false;
 }
 
 void VtTerminal::WaitForKeyDown() {
   Present();
-  FinishProbe();
   if (!port_.HasTerminal()) {
+    FinishProbe();
     while (!redirected_.Ready()) {
       port_.Wait(false, true, -1);
       HandleSignals();
@@ -139,7 +162,17 @@ void VtTerminal::WaitForKeyDown() {
     }
     return;
   }
-  if (ProbeOutstanding() && !WaitOutLateAnswer()) return;
+  // What is read here is kept back whole, for whatever reads next (or the
+  // hand-back at the end), as if it had never been read.
+  input_.SetKeeping(true);
+  FinishProbe();
+  FollowProbeTime();
+  if (!ProbeOutstanding() || WaitOutLateAnswer()) SleepUntilNewBytes();
+  input_.SetKeeping(false);
+}
+
+// Ends once bytes come that were not there when it began.
+void VtTerminal::SleepUntilNewBytes() {
   const int waiting = UnreadOrGone();
   if (waiting < VtPort::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
   // Where poll cannot be told to count bytes, the waiting ones are read
@@ -154,28 +187,40 @@ void VtTerminal::WaitForKeyDown() {
   ReadReady();
 }
 
-// While the start question's late answer is still on its way, any new
-// byte may be it, so bytes are read: those waiting first (typed before, kept
-// for the hand-back, a lone ESC among them given its time to become a key),
-// then each that comes.  Only a key among the new ones ends the wait
-// (false); true once the answer has come without one.
+// While the start question's late answer is still owed, any new byte may
+// be it, so bytes are read (and kept): those waiting first (typed before, a
+// lone ESC among them given its time to become a key), then each that
+// comes.  Only a key among the new ones ends the wait (false); true once
+// the answer has come without one, or its 2 s are over.  Once it is no
+// longer owed, only a pending lone ESC is still given its time.
 bool VtTerminal::WaitOutLateAnswer() {
-  while (UnreadOrGone() > 0 || input_.Deadline()) {
+  while (input_.Deadline() || (ProbeOutstanding() && UnreadOrGone() > 0)) {
     if (UnreadOrGone() == 0) {
-      port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
-      HandleSignals();
+      WaitForAnswerOrEsc();
+    } else if (!ProbeOutstanding()) {
+      break;  // they follow the ESC: read, with it, by the next look
     }
-    ReadTakingAnswer();
+    ReadReady();
   }
   const std::uint64_t keys_before = input_.KeysRead();
-  while (ProbeOutstanding()) {
-    port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
-    HandleSignals();
+  while (ProbeOutstanding() || input_.Deadline()) {
+    WaitForAnswerOrEsc();
     Present();
-    ReadTakingAnswer();
+    ReadReady();
     if (input_.KeysRead() != keys_before) return false;
   }
   return true;
+}
+
+// Waits in poll for input or a signal, at the longest until a pending lone
+// ESC settles or the answer is no longer owed (one of them is there).
+void VtTerminal::WaitForAnswerOrEsc() {
+  std::int64_t until = input_.Deadline().value_or(std::numeric_limits<std::int64_t>::max());
+  if (ProbeOutstanding()) until = std::min(until, *probe_asked_ms_ + kLateProbeAnswerMs);
+  port_.Wait(
+      true, false,
+      static_cast<int>(std::clamp<std::int64_t>(until - port_.NowMs(), 0, kLateProbeAnswerMs)));
+  HandleSignals();
 }
 
 int VtTerminal::UnreadOrGone() {

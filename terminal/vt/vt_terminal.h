@@ -55,21 +55,23 @@ class VtTerminal : public Terminal {
   InputByte TakeInputByte(std::uint8_t& byte) override { return redirected_.Take(byte); }
   bool InputByteReady() override { return redirected_.Ready(); }
 
-  // Presents the screen, reads the probe's answer if it is still awaited
-  // (keys found meanwhile go to the sink), then blocks until bytes arrive at
-  // the terminal after that (with no terminal: until standard input has a
-  // byte ready or is at its end), without spinning or waking on a timer.
-  // While a late answer is still on its way, any new byte may be it: the
-  // bytes are read then (keys kept), and only a key among the new ones ends
-  // the wait.  Otherwise it reads nothing more; only where poll cannot be
-  // told to wait for one byte more than are waiting (or more than 254 are),
-  // it reads them all into the program's keeping, the new ones too, to be
-  // handed back at the end.
+  // Presents the screen, reads the probe's answer if it is still awaited,
+  // then blocks until bytes arrive at the terminal after that (with no
+  // terminal: until standard input has a byte ready or is at its end),
+  // without spinning or waking on a timer.  While a late answer is still
+  // owed (until 2 s after the question, kLateProbeAnswerMs), any new byte
+  // may be it: the bytes are read then, and only a key among the new ones
+  // ends the wait; a wake at the end of the 2 s is its one timed wake.
+  // Otherwise it reads nothing more; only where poll cannot be told to wait
+  // for one byte more than are waiting (or more than 254 are), it reads
+  // them all, the new ones too.  Whatever it reads, the answer aside, is
+  // kept back whole and in order (terminal_input.h, SetKeeping): the next
+  // look takes it first, or the end hands it back.
   void WaitForKeyDown() override;
 
-  // Discards all unread input that has arrived at the terminal and in the
-  // decoder, without waiting; an awaited answer among it (or under way) is
-  // still taken as the answer.
+  // Discards all unread input that has arrived at the terminal, in the
+  // decoder and kept back by the key-down wait, without waiting; an awaited
+  // answer among it (or under way) is still taken as the answer.
   void DiscardInput() override { input_.Discard(); }
 
   // 2 when there is a terminal and TERM is set, not empty, not "dumb" and
@@ -89,10 +91,10 @@ class VtTerminal : public Terminal {
   // is read, and that is all.
   void StopMouseReporting() override;
   // Then: places the cursor on (row, column) (column 81 shows as 80), shows
-  // it, resets the colours, hands back `unread_keys` and what the decoder
-  // still holds (where the system refuses, nothing more is read: the bytes
-  // never read stay for the shell), restores the terminal settings and
-  // exits with `status`.
+  // it, resets the colours, hands back `unread_keys`, the keys the key-down
+  // wait kept back and what the decoder still holds (where the system
+  // refuses, nothing more is read: the bytes never read stay for the
+  // shell), restores the terminal settings and exits with `status`.
   [[noreturn]] void Finish(int row, int column, std::string_view unread_keys, int status) override;
 
   // How many times Look has waited in poll (for tests and benchmarks).
@@ -102,17 +104,22 @@ class VtTerminal : public Terminal {
   void Present();
   bool ReadReady();
   bool ReadTakingAnswer();
+  void FollowProbeTime();
   void TakeProbeAnswer();
+  void GiveUpProbe();
   // Asked, and its answer still to come.
   bool ProbeOutstanding() const { return probe_asked_ms_ && !round_trip_ms_; }
   void CloseProbeWindow();
   void FinishProbe();
   bool WaitOutLateAnswer();
+  void WaitForAnswerOrEsc();
+  void SleepUntilNewBytes();
   void HandBackKeys(const std::string& keys);
   bool LookRead();
   int UnreadOrGone();
   bool SleepUntilMoreThan(int waiting);
-  void HandleSignals();
+  // Takes the signals' requests and does what they ask; returns them.
+  PortSignals HandleSignals();
   void UpdateSignalRestore();
   [[noreturn]] void TerminalGone();
 
@@ -126,8 +133,9 @@ class VtTerminal : public Terminal {
   // building it anew (at every pointer move) reuses its room.
   std::string signal_restore_;
   // The encoding probe: while its answer decides the encoding, when that
-  // window closes; when it was asked (none: never); the round trip its
-  // answer measured (none: still to come, also after the window).
+  // window closes; when it was asked (none: never, or its answer no longer
+  // owed, 2 s after); the round trip its answer measured (none: still to
+  // come, also after the window, or never).
   std::optional<std::int64_t> probe_deadline_;
   std::optional<std::int64_t> probe_asked_ms_;
   std::optional<std::int64_t> round_trip_ms_;

@@ -35,21 +35,32 @@ void VtTerminal::StopMouseReporting() {
   if (!port_.HasTerminal()) return;
   // A terminal that did not answer at the start is not asked: what has come
   // is read, and that is all.
-  if (round_trip_ms_) display_.Send(kAskCursorPosition);
-  Present();
-  input_.SetDraining(true);
   const std::int64_t drain_ms = round_trip_ms_ ? std::clamp(kDrainRoundTrips * *round_trip_ms_,
                                                             kShortestDrainMs, kLongestDrainMs)
                                                : 0;
-  const std::int64_t give_up = port_.NowMs() + drain_ms;
+  std::int64_t give_up = port_.NowMs() + drain_ms;
+  if (round_trip_ms_) {
+    display_.Send(kAskCursorPosition);
+    port_.OweAnswerUntil(give_up);
+  }
+  Present();
+  input_.SetDraining(true);
+  input_.HoldEscUntil(give_up);
   while (!input_.CursorReportSeen()) {
     ReadReady();
     const std::int64_t now = port_.NowMs();
     if (input_.CursorReportSeen() || now >= give_up) break;
     port_.Wait(true, false, static_cast<int>(give_up - now));
-    HandleSignals();  // as in a look: raw mode back after a stop, no spin
+    // As in a look: raw mode back after a stop, no spin.  A stop that came
+    // inside the drain spent its time waiting for the answer, so after the
+    // continue the drain waits its time once more, from then.
+    if (HandleSignals().continued) {
+      give_up = port_.NowMs() + drain_ms;
+      input_.HoldEscUntil(give_up);
+    }
   }
   input_.SetDraining(false);
+  if (round_trip_ms_) port_.OweAnswerUntil(std::nullopt);
 }
 
 void VtTerminal::Finish(int row, int column, std::string_view unread_keys, int status) {
@@ -59,6 +70,7 @@ void VtTerminal::Finish(int row, int column, std::string_view unread_keys, int s
   Present();
   if (port_.HasTerminal()) {
     std::string keys(unread_keys);
+    keys += input_.KeptKeyBytes();
     keys += input_.Pending();
     // Handed back while the terminal is still raw, so nothing echoes them.
     if (!keys.empty()) HandBackKeys(keys);

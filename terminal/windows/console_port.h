@@ -64,6 +64,9 @@ class ConsolePort : public Port {
   virtual void WriteCells(const CellRect& /*area*/, std::span<const ConsoleCell> /*cells*/) {}
   // The cell the port's own ends write back; none: no cell.
   virtual void SetEndCell(std::optional<EndCell> /*cell*/) {}
+  // Where the port's own ends leave the cursor (buffer coordinates): the
+  // start of the picture's last row.
+  virtual void SetEndCursor(int /*x*/, int /*y*/) {}
 };
 
 }  // namespace terminal::windows

@@ -26,8 +26,22 @@ void ConsoleTerminal::ShowScreen(const CellGrid* cells, const std::uint64_t* ver
 
 void ConsoleTerminal::Start() {
   console_.EnterConsoleMode();
-  window_ = console_.Window();
+  PlaceAt(console_.Window());
+}
+
+// The window scrolled or resized within the buffer sends no record, so
+// every look asks where it stands (one GetConsoleScreenBufferInfo).
+void ConsoleTerminal::FollowWindow() {
+  const ConsoleWindow now = console_.Window();
+  if (now != window_) PlaceAt(now);
+}
+
+// The whole picture is drawn anew at `window`'s top-left; the old place is
+// left as it is, since outside the window is the user's scrollback.
+void ConsoleTerminal::PlaceAt(const ConsoleWindow& window) {
+  window_ = window;
   RepaintAll();
+  console_.SetEndCursor(window_.left, window_.top + std::clamp(window_.rows, 1, kRows) - 1);
 }
 
 int ConsoleTerminal::MouseButtons() const {
@@ -45,9 +59,14 @@ void ConsoleTerminal::SetPointer(std::optional<int> cell_index) {
   pointer_changed_ = true;
 }
 
+// The window is looked at before the idle rule decides, and again after a
+// wait, before the records that ended it are read: a mouse record counts
+// from where the window stands when it comes.
 void ConsoleTerminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
+  FollowWindow();
   if (idle_.MayWait(nothing_new(), !HasChange())) {
     WaitForInput(what);
+    FollowWindow();
     ReadRecords();
     idle_.AfterLook(nothing_new());
     return;
@@ -74,8 +93,10 @@ void ConsoleTerminal::WaitForKeyDown() {
   // do not end it.
   ReadRecords();
   for (;;) {
+    FollowWindow();
     Present();
     console_.WaitForRecords();
+    FollowWindow();
     if (ReadRecords().key_down) return;
   }
 }
@@ -101,8 +122,7 @@ void ConsoleTerminal::TakeRecord(const InputRecord& record, ReadOutcome& outcome
     mouse_.Append(*mouse, window_.left, window_.top, reports_);
     for (const MouseReport& report : reports_) sink_.OnMouse(report);
   } else if (std::holds_alternative<ResizeRecord>(record)) {
-    window_ = console_.Window();
-    RepaintAll();
+    PlaceAt(console_.Window());
   }
 }
 

@@ -85,6 +85,8 @@ class ConsoleTerminal : public Terminal {
   ReadOutcome ReadRecords();
   void TakeRecord(const InputRecord& record, ReadOutcome& outcome);
   void WaitForInput(LookFor what);
+  void FollowWindow();
+  void PlaceAt(const ConsoleWindow& window);
   bool HasChange() const;
   void Present();
   void PresentCells();

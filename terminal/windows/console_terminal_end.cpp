@@ -16,6 +16,7 @@ void ConsoleTerminal::StopMouseReporting() {
 
 void ConsoleTerminal::Finish(int row, int column, std::string_view unread_keys, int status) {
   SetPointer(std::nullopt);
+  FollowWindow();
   Present();
   int x = window_.left + std::min(column, kColumns) - 1;
   int y = window_.top + row - 1;

@@ -28,7 +28,8 @@ struct Win32Console::State {
   // The end cell, read by the handlers on their own thread while the
   // program may set it: packed into one word (PackEndCell), 0 for none.
   std::atomic<std::uint64_t> end_cell{0};
-  int emergency_x = 0, emergency_y = 0;
+  // Where those ends leave the cursor, set by the program as its window moves.
+  std::atomic<int> emergency_x{0}, emergency_y{0};
   std::vector<INPUT_RECORD> records;
   std::vector<CHAR_INFO> cells;
 };
@@ -298,7 +299,7 @@ void Win32Console::EmergencyRestore() {
   State& s = *state_;
   if (!s.has_console || !entered_) return;
   WritePackedEndCell(s.output, s.end_cell.load());
-  RestoreSaved(s.emergency_x, s.emergency_y);
+  RestoreSaved(s.emergency_x.load(), s.emergency_y.load());
 }
 
 ConsoleWindow Win32Console::Window() {
@@ -359,6 +360,11 @@ void Win32Console::WriteCells(const CellRect& area, std::span<const ConsoleCell>
 
 void Win32Console::SetEndCell(std::optional<EndCell> cell) {
   state_->end_cell.store(cell ? PackEndCell(*cell) : 0);
+}
+
+void Win32Console::SetEndCursor(int x, int y) {
+  state_->emergency_x.store(x);
+  state_->emergency_y.store(y);
 }
 
 }  // namespace terminal::windows

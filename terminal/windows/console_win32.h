@@ -45,6 +45,7 @@ class Win32Console final : public ConsolePort {
   void WriteRecords(std::span<const KeyRecord> records) override;
   void WriteCells(const CellRect& area, std::span<const ConsoleCell> cells) override;
   void SetEndCell(std::optional<EndCell> cell) override;
+  void SetEndCursor(int x, int y) override;
 
   // The restore of the ends the port takes on its own: the end cell, the
   // cursor at the start of the grid's bottom row, modes, cursor and

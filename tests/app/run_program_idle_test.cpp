@@ -108,9 +108,10 @@ TEST(NoMouseWait, KeysTypedAheadAreKeptAndTheWaitSleepsUntilTheNextKey) {
   EXPECT_EQ(run.port.timed_waits, 0);
 }
 
-// With no answer the question's 200 ms are the only time limit: one timed
-// wait, then the wait for a key has none.
-TEST(NoMouseWait, WithoutAnAnswerTheQuestionIsTheOnlyTimedWait) {
+// With no answer the question's 200 ms and the 2 s its late answer is
+// looked for are the only time limits: two timed waits (the key came
+// within the 2 s), then the wait for a key has none.
+TEST(NoMouseWait, WithoutAnAnswerTheQuestionsTimesAreTheOnlyTimedWaits) {
   ProgramRun run;
   run.port.env["TERM"] = "dumb";
   run.port.terminal_unread = "ab";
@@ -118,7 +119,7 @@ TEST(NoMouseWait, WithoutAnAnswerTheQuestionIsTheOnlyTimedWait) {
   run.Run();
   ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
   EXPECT_EQ(run.port.handed_back + run.port.terminal_unread, "abc") << "all three, in order";
-  EXPECT_EQ(run.port.timed_waits, 1);
+  EXPECT_EQ(run.port.timed_waits, 2);
 }
 
 }  // namespace

@@ -45,13 +45,23 @@ int RowAt(const std::string& output, std::size_t at) {
 // One piece of an answer, sent `at_ms` after the question was seen.
 struct AnswerPart {
   int at_ms;
-  enum Piece { kWhole, kHead, kTail } piece = kWhole;  // ESC [ r ;  and  c R
+  // ESC [ r ;  and  c R, or split after the head's first `head_bytes`.
+  enum Piece { kWhole, kHead, kTail } piece = kWhole;
+};
+
+// How the answer begins and where it is split.
+struct AnswerForm {
+  // ESC [, or the CSI of a terminal set to 8-bit controls: 9Bh, or C2h 9Bh
+  // on a UTF-8 terminal.
+  std::string introducer = "\x1b[";
+  std::size_t head_bytes = 0;  // 0: the head up to the ';'
 };
 
 struct StartAnswer {
   const char* name;
   int column;  // after the ä: 2 on a UTF-8 terminal, 3 on an 8-bit one
   std::vector<AnswerPart> parts;
+  AnswerForm form{};
 };
 
 void PrintTo(const StartAnswer& answer, std::ostream* out) { *out << answer.name; }
@@ -60,12 +70,15 @@ void PrintTo(const StartAnswer& answer, std::ostream* out) { *out << answer.name
 // was asked on, in the given pieces and at the given times.
 ::testing::AssertionResult AnswerQuestion(JobSession& session, int column,
                                           const std::vector<AnswerPart>& parts,
-                                          std::size_t from = 0) {
+                                          std::size_t from = 0, const AnswerForm& form = {}) {
   if (auto asked = session.WaitForOutput(kQuestion, from); !asked) return asked;
   const auto asked_at = Clock::now();
   const int row = RowAt(session.Output(), session.Output().find(kQuestion, from));
-  const std::string head = "\x1b[" + std::to_string(row) + ";";
-  const std::string tail = std::to_string(column) + "R";
+  const std::string whole =
+      form.introducer + std::to_string(row) + ";" + std::to_string(column) + "R";
+  const std::size_t head_size = form.head_bytes > 0 ? form.head_bytes : whole.find(';') + 1;
+  const std::string head = whole.substr(0, head_size);
+  const std::string tail = whole.substr(head_size);
   for (const AnswerPart& part : parts) {
     const auto when = asked_at + std::chrono::milliseconds(part.at_ms);
     session.PumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -97,12 +110,20 @@ constexpr std::chrono::milliseconds kAfterTheAnswers{300};
   return session.WaitForEnd();
 }
 
+// In two pieces 60 ms apart, from the question on.
+const std::vector<AnswerPart> kSplit = {{0, AnswerPart::kHead}, {60, AnswerPart::kTail}};
+
 const std::vector<StartAnswer> kLateOrRepeated = {
     {"Late", 2, {{400}}},
     {"Twice", 2, {{0}, {400}}},
     {"LateAndTwice", 2, {{400}, {500}}},
     {"SplitAcrossItsTime", 2, {{100, AnswerPart::kHead}, {400, AnswerPart::kTail}}},
     {"LateFromAn8BitTerminal", 3, {{400}}},
+    {"SplitAfterEsc", 2, kSplit, {"\x1b[", 1}},
+    {"SplitAfterEscBracket", 2, kSplit, {"\x1b[", 2}},
+    {"In8BitControls", 2, {{0}}, {"\xc2\x9b"}},
+    {"SplitAfter8BitCsi", 2, kSplit, {"\xc2\x9b", 2}},
+    {"LateIn8BitControlsFromAn8BitTerminal", 3, {{400}}, {"\x9b"}},
 };
 
 // With a mouse: the two lines that confirm it wait for a key, whatever the
@@ -111,7 +132,7 @@ class StartAnswerWithMouse : public ::testing::TestWithParam<StartAnswer> {};
 
 TEST_P(StartAnswerWithMouse, IsNoKeyTheConfirmingWaitGoesOnUntilOne) {
   JobSession session;
-  ASSERT_TRUE(AnswerQuestion(session, GetParam().column, GetParam().parts));
+  ASSERT_TRUE(AnswerQuestion(session, GetParam().column, GetParam().parts, 0, GetParam().form));
   ASSERT_TRUE(session.WaitForOutput(kStartWord));
   session.PumpFor(kAfterTheAnswers);
   EXPECT_EQ(session.Output().find(kMenuWord), std::string::npos) << "the menu with no key";
@@ -131,7 +152,7 @@ class StartAnswerWithoutMouse : public ::testing::TestWithParam<StartAnswer> {};
 
 TEST_P(StartAnswerWithoutMouse, EndsNoWaitAndLeavesOnlyTheKeyForTheShell) {
   JobSession session({.term = "dumb"});
-  ASSERT_TRUE(AnswerQuestion(session, GetParam().column, GetParam().parts));
+  ASSERT_TRUE(AnswerQuestion(session, GetParam().column, GetParam().parts, 0, GetParam().form));
   ASSERT_TRUE(session.WaitForOutput(kNoMouseWord));
   session.PumpFor(kAfterTheAnswers);
   EXPECT_FALSE(session.Ended()) << "the wait ended with no key";
@@ -146,6 +167,8 @@ const std::vector<StartAnswer> kLate = {
     {"Late", 2, {{400}}},
     {"SplitAcrossItsTime", 2, {{100, AnswerPart::kHead}, {400, AnswerPart::kTail}}},
     {"LateFromAn8BitTerminal", 3, {{400}}},
+    {"SplitAfterEsc", 2, kSplit, {"\x1b[", 1}},
+    {"LateIn8BitControls", 2, {{400}}, {"\xc2\x9b"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, StartAnswerWithoutMouse, ::testing::ValuesIn(kLate),

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -89,6 +90,64 @@ INSTANTIATE_TEST_SUITE_P(
                                    {.term = "dumb", .own_session = true, .without_sys_admin = true},
                                    "b"}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// A terminal that never answers the start question: 2 s after it the
+// answer is no longer looked for, so the key that ends the wait after
+// "Maus nicht gefunden" is never read and stays for the shell, also where
+// keys are refused.
+class SilentTerminalHandBack : public ::testing::TestWithParam<HandBackCase> {};
+
+TEST_P(SilentTerminalHandBack, AKeyTypedAfterTwoSecondsStaysForTheShell) {
+  const HandBackCase& c = GetParam();
+  if (c.options.without_sys_admin && !HandBackRefusedWithoutSysAdmin()) {
+    GTEST_SKIP() << "TIOCSTI is not refused here without CAP_SYS_ADMIN";
+  }
+  JobSession session(c.options);
+  ASSERT_TRUE(session.WaitForOutput(kQuestion));
+  const auto asked_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session.WaitForOutput(kNoMouseWord));
+  session.PumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(
+      asked_at + std::chrono::milliseconds(2300) - std::chrono::steady_clock::now()));
+  EXPECT_FALSE(session.Ended());
+  session.Type("b");
+  ASSERT_TRUE(session.WaitForEnd());
+  EXPECT_TRUE(session.End().exited);
+  EXPECT_EQ(session.End().value, 0);
+  EXPECT_EQ(Escaped(session.LeftoverInput()), c.next_reader_gets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SilentTerminalHandBack,
+    ::testing::Values(HandBackCase{"TakenBack", {.term = "dumb"}, "b"},
+                      HandBackCase{"Refused",
+                                   {.term = "dumb", .own_session = true, .without_sys_admin = true},
+                                   "b"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// A paste that ends the wait while the answer is still looked for (within
+// the 2 s) is read to look for it, and kept whole: the shell gets all of
+// it, in order.  (Handed back by TIOCSTI, which a terminal's input buffer
+// bounds: Linux takes at most 4095 bytes while nothing reads them.)
+class SilentTerminalPaste : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SilentTerminalPaste, ReachesTheShellWhole) {
+  std::string paste;
+  for (std::size_t at = 0; at < GetParam(); ++at) paste += static_cast<char>('a' + at % 26);
+  JobSession session({.term = "dumb"});
+  ASSERT_TRUE(session.WaitForOutput(kNoMouseWord));
+  // Past the question's 200 ms, from when the wait counts new bytes.
+  session.PumpFor(std::chrono::milliseconds(500));
+  EXPECT_FALSE(session.Ended());
+  session.Type(paste);
+  ASSERT_TRUE(session.WaitForEnd());
+  EXPECT_TRUE(session.End().exited);
+  EXPECT_EQ(session.End().value, 0);
+  const std::string leftover = session.LeftoverInput();
+  EXPECT_EQ(leftover.size(), paste.size());
+  EXPECT_TRUE(leftover == paste) << "in order";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SilentTerminalPaste, ::testing::Values(600, 3000));
 
 }  // namespace
 }  // namespace e2e

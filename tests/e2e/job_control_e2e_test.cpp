@@ -95,6 +95,52 @@ TEST(StopInsideABoundedWait, TheEndsDrainGoesOnInRawModeAndStaysBounded) {
   ExpectEndedWithStatus(session, 0);
 }
 
+// SIGTSTP from outside right after a question, its answer 70 ms later, as
+// over a link with that round trip: the stop comes only once the answer is
+// in, so the shell, which reads the terminal after the stop, finds nothing
+// of it (before, its next command began with the answer's "2R" or ";2R").
+::testing::AssertionResult StopBeforeTheAnswer(JobSession& session, std::string_view answer) {
+  ::kill(session.ProgramPid(), SIGTSTP);
+  ::usleep(70'000);
+  session.Type(answer);
+  if (auto stopped = session.WaitForStop(); !stopped) return stopped;
+  if (auto taken = session.TakeTerminal(); !taken) return taken;
+  if (const std::string leftover = session.LeftoverInput(); !leftover.empty()) {
+    return ::testing::AssertionFailure() << "the shell reads " << Escaped(leftover);
+  }
+  session.Foreground();
+  return ::testing::AssertionSuccess();
+}
+
+TEST(StopBeforeTheAnswer, ToTheStartQuestionLeavesTheShellNothingAndFgGoesOn) {
+  if (UnderWrapper()) GTEST_SKIP() << kNoStopUnderWrapper;
+  JobSession session;
+  ASSERT_TRUE(session.WaitForOutput(kQuestion));
+  ASSERT_TRUE(StopBeforeTheAnswer(session, "\x1b[2;2R"));
+  ASSERT_TRUE(BecomesRaw(session));
+  ASSERT_TRUE(session.WaitForOutput(kStartWord));
+  const std::size_t mark = session.Output().size();
+  session.Type("x");
+  ASSERT_TRUE(session.WaitForOutput(kMenuWord, mark)) << "the answer was no key";
+  ClickEnd(session);
+  ASSERT_TRUE(session.WaitForEnd());
+  ExpectEndedWithStatus(session, 0);
+  EXPECT_EQ(Escaped(session.LeftoverInput()), "");
+}
+
+TEST(StopBeforeTheAnswer, ToTheEndsDrainQuestionLeavesTheShellNothingAndFgEnds) {
+  if (UnderWrapper()) GTEST_SKIP() << kNoStopUnderWrapper;
+  JobSession session;
+  ASSERT_TRUE(ReachMenu(session));
+  const std::size_t mark = session.Output().size();
+  ClickEnd(session);
+  ASSERT_TRUE(session.WaitForOutput(kQuestion, mark));
+  ASSERT_TRUE(StopBeforeTheAnswer(session, "\x1b[7;22R"));
+  ASSERT_TRUE(session.WaitForEnd());
+  ExpectEndedWithStatus(session, 0);
+  EXPECT_EQ(Escaped(session.LeftoverInput()), "");
+}
+
 class SignalInsideABoundedWait : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {

@@ -69,4 +69,16 @@ TEST_F(OutOfMemory, AFailedAllocationWhileInputIsDecodedEndsWithTheReport) {
   ExpectReport();
 }
 
+// The key wait keeps what it reads to look for the terminal's late
+// answer; memory for that running out ends with the report, whose key is
+// then read as any look reads it.
+TEST_F(OutOfMemory, AFailedAllocationWhileTheKeyWaitKeepsInputEndsWithTheReport) {
+  console::PrintText("vorher", console::PrintEnd::Stay);
+  run.port.terminal_unread = "a";
+  run.port.Type("k");
+  test_support::FailNextAllocation();
+  EXPECT_FALSE(run.Call([] { console::WaitKeyPress(); }));
+  ExpectReport();
+}
+
 }  // namespace

@@ -345,7 +345,10 @@ std::string TerminalName(const ::testing::TestParamInfo<TerminalKind>& param_inf
 }
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal, ::testing::Values(Xterm(), Urxvt()),
                          TerminalName);
-INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTwoRuns, ::testing::Values(Xterm(), Urxvt()),
+// Also xterm left in 8-bit controls: its answer (C2h 9Bh for ESC [) is no
+// key, and none of it reaches the shell.
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTwoRuns,
+                         ::testing::Values(Xterm(), Urxvt(), In8BitControls(Xterm())),
                          TerminalName);
 
 // An 8-bit terminal under LANG=C, the locale's C counting as UTF-8: the
@@ -383,7 +386,9 @@ TEST_P(EightBitTerminal, ShowsGewaehltInLatin1WithNoStrayCells) {
   EXPECT_EQ(output.find("gew\xC3\xA4hlt"), std::string::npos) << "no UTF-8 sent";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, EightBitTerminal, ::testing::Values(Xterm8Bit(), Urxvt8Bit()),
+// Also in 8-bit controls: the answer begins with 9Bh.
+INSTANTIATE_TEST_SUITE_P(Terminals, EightBitTerminal,
+                         ::testing::Values(Xterm8Bit(), Urxvt8Bit(), In8BitControls(Xterm8Bit())),
                          TerminalName);
 
 }  // namespace

@@ -52,11 +52,14 @@ std::string TerminalScript(const std::string& dir) {
 // with the run's number n: before<n>, after<n> (stty -g), pid<n>,
 // status<n> (written after "after"), line<n> (what the shell read after
 // that end); program-errors collects the program's standard error.
-std::string ShellScript(const std::string& dir, int runs) {
+std::string ShellScript(const std::string& dir, int runs, const std::string& before_program) {
   return "d=" + ShellQuoted(dir) + "\n" + "runs=" + std::to_string(runs) + "\n" +
          "exec 2>\"$d/shell-errors\"\n"
          "n=1\n"
          "while [ $n -le $runs ]; do\n"
+         "  " +
+         before_program +
+         "\n"
          "  stty -g > \"$d/before$n\"\n"
          "  sh -c 'echo $$ > \"$1/pid$3\"; exec \"$2\" 2>>\"$1/program-errors\"' sh \"$d\" " +
          ShellQuoted(MAUSMENU_BINARY) + " $n\n" +
@@ -143,7 +146,7 @@ XTerminalRun::XTerminalRun(const TerminalKind& kind, int runs) : runs_(runs) {
   dir_ = dir_template;
   std::filesystem::create_directory(dir_ + "/home");
   std::ofstream(dir_ + "/terminal.sh") << TerminalScript(dir_);
-  std::ofstream(dir_ + "/shell.sh") << ShellScript(dir_, runs);
+  std::ofstream(dir_ + "/shell.sh") << ShellScript(dir_, runs, kind.before_program);
   started_ = MakeLocale(kind) && StartDisplay() && StartTerminal(kind) && StartReplay(kind.latin1);
 }
 

@@ -47,7 +47,18 @@ struct TerminalKind {
   // ("en_US") and the ISO-8859-1 charmap in a directory of the run's own
   // (LOCPATH): an 8-bit locale without touching the system.
   std::string latin1_locale_source = "";
+  // A shell command run before each start of the program (a mode another
+  // program may have left the terminal in), or "".
+  std::string before_program = "";
 };
+
+// `kind` left by an earlier program in 8-bit controls (ESC SP G, as
+// printf '\033 G' sends it): its answers begin with 9Bh, or C2h 9Bh in UTF-8.
+inline TerminalKind In8BitControls(TerminalKind kind) {
+  kind.name += "_in_8bit_controls";
+  kind.before_program = "printf '\\033 G'";
+  return kind;
+}
 
 inline void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
 

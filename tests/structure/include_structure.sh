@@ -10,7 +10,7 @@
 # - inside terminal/: a root file includes only root files (the chooser,
 #   open_terminal.*, aside); a back-end folder (vt/, windows/, ...) includes
 #   the root and itself, and the Unix ones (vt/, linux_console/) posix/ too;
-#   posix/ includes the root, itself and the ports it implements (*_port.h);
+#   posix/ includes the root, itself and the Unix back ends it serves;
 # - nothing outside terminal/ includes a back-end folder but the tests
 #   (tests/, bench/, fuzz/): the chooser is the only way to a back end;
 # - console/ and mouse/ see only terminal/terminal.h, input_events.h and
@@ -84,8 +84,9 @@ while read -r from to; do
     case $from:$to in
       # The Unix back ends share the Unix system layer.
       terminal/vt/*:terminal/posix/* | terminal/linux_console/*:terminal/posix/*) continue ;;
-      # The system layer implements the Unix back ends' ports.
-      terminal/posix/*:terminal/*/*_port.h) continue ;;
+      # The system layer implements the Unix back ends' ports and reads
+      # their input while the program is stopped.
+      terminal/posix/*:terminal/vt/* | terminal/posix/*:terminal/linux_console/*) continue ;;
     esac
     breach "$from includes $to: a back end includes only the root, itself and posix/"
   elif back_end_folder "$to"; then

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/windows/console_port.h"
@@ -56,13 +57,19 @@ class MemoryConsole final : public terminal::windows::ConsolePort {
   std::optional<terminal::windows::EndCell> end_cell;
   bool mode_entered = false;  // between EnterConsoleMode and RestoreConsole
   bool restored = false;
-  int cursor_x = -1, cursor_y = -1;  // where RestoreConsole left the cursor
-  int record_waits = 0;              // WaitForRecords calls
-  int record_reads = 0;              // ReadRecords calls
+  int cursor_x = -1, cursor_y = -1;        // where RestoreConsole left the cursor
+  std::pair<int, int> end_cursor{-1, -1};  // the last SetEndCursor
+  int record_waits = 0;                    // WaitForRecords calls
+  int record_reads = 0;                    // ReadRecords calls
 
   // Script helpers: each adds one step.
   void Send(std::vector<InputRecord> records) { script.push_back({std::move(records), {}}); }
   void Resize(ConsoleWindow new_window);
+  // The window moved or resized within the buffer, which sends no record,
+  // then `records` come (they end a wait; none: the move alone does not).
+  void MoveWindow(ConsoleWindow new_window, std::vector<InputRecord> records) {
+    script.push_back({std::move(records), new_window});
+  }
 
   // The cell at buffer column x, row y (from 0).
   ConsoleCell At(int x, int y);
@@ -89,6 +96,7 @@ class MemoryConsole final : public terminal::windows::ConsolePort {
   void WriteCells(const terminal::windows::CellRect& area,
                   std::span<const ConsoleCell> cells) override;
   void SetEndCell(std::optional<terminal::windows::EndCell> cell) override { end_cell = cell; }
+  void SetEndCursor(int x, int y) override { end_cursor = {x, y}; }
 
  private:
   void EnsureBuffer();

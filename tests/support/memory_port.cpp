@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace test_support {
 namespace {
@@ -100,24 +101,37 @@ void MemoryPort::FollowSequence(std::string_view params, char final_byte) {
   }
 }
 
-// Each copy joins the script where its time falls among the steps.
+// Each copy joins the script where its time falls among the steps; split,
+// its tail `answer_pause_ms` after its head.
 void MemoryPort::ScheduleAnswer() {
   if (!answer_delay_ms) return;
   const std::string answer =
-      "\x1b[" + std::to_string(cursor_row) + ";" + std::to_string(cursor_column) + "R";
+      answer_introducer + std::to_string(cursor_row) + ";" + std::to_string(cursor_column) + "R";
+  const std::size_t head = std::min(answer_split_at, answer.size());
   for (int copy = 1; copy <= answer_copies; ++copy) {
-    std::int64_t remaining = *answer_delay_ms * copy;
-    auto at = script.begin();
-    while (at != script.end() && at->delay_ms <= remaining) {
-      remaining -= at->delay_ms;
-      ++at;
+    const std::int64_t at_ms = *answer_delay_ms * copy;
+    if (head > 0) {
+      InsertStep(answer.substr(0, head), at_ms);
+      InsertStep(answer.substr(head), at_ms + answer_pause_ms);
+    } else {
+      InsertStep(answer, at_ms);
     }
-    if (at != script.end()) at->delay_ms -= remaining;
-    Step step;
-    step.terminal_bytes = answer;
-    step.delay_ms = remaining;
-    script.insert(at, std::move(step));
   }
+}
+
+// `bytes` arriving `at_ms` of waiting from now, among the steps.
+void MemoryPort::InsertStep(std::string bytes, std::int64_t at_ms) {
+  std::int64_t remaining = at_ms;
+  auto at = script.begin();
+  while (at != script.end() && at->delay_ms <= remaining) {
+    remaining -= at->delay_ms;
+    ++at;
+  }
+  if (at != script.end()) at->delay_ms -= remaining;
+  Step step;
+  step.terminal_bytes = std::move(bytes);
+  step.delay_ms = remaining;
+  script.insert(at, std::move(step));
 }
 
 void MemoryPort::Release(const Step& step) {

@@ -61,6 +61,12 @@ class MemoryPort final : public terminal::vt::VtPort {
   // or every byte one cell on an 8-bit terminal).
   std::optional<std::int64_t> answer_delay_ms;
   int answer_copies = 1;
+  // The answer's first bytes: ESC [, or a terminal in 8-bit controls' CSI
+  // (9Bh, or C2h 9Bh in UTF-8).  Split after `answer_split_at` bytes (0:
+  // whole), its tail `answer_pause_ms` after its head.
+  std::string answer_introducer = "\x1b[";
+  std::size_t answer_split_at = 0;
+  std::int64_t answer_pause_ms = 0;
   bool eight_bit_terminal = false;
   int cursor_row = 1;
   int cursor_column = 1;
@@ -118,6 +124,7 @@ class MemoryPort final : public terminal::vt::VtPort {
   void FollowCursor(std::string_view bytes);
   void FollowSequence(std::string_view params, char final_byte);
   void ScheduleAnswer();
+  void InsertStep(std::string bytes, std::int64_t at_ms);
   terminal::vt::PortSignals pending_signals_;
   std::int64_t reads_since_wait_ = 0;
   std::int64_t waits_ended_at_once_ = 0;

@@ -22,4 +22,12 @@ void MemoryTerminal::LookIdle() {
   terminal.Look(terminal::Terminal::LookFor::kKey, [] { return true; });
 }
 
+int MemoryTerminal::End(std::string_view unread_keys) {
+  try {
+    terminal.Finish(1, 1, unread_keys, 0);
+  } catch (const ProgramEnded& ended) {
+    return ended.status;
+  }
+}
+
 }  // namespace test_support

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "terminal/cell_grid.h"
 #include "terminal/vt/vt_terminal.h"
@@ -25,6 +26,9 @@ struct MemoryTerminal {
   // A look for a key with nothing new to take: once nothing has changed
   // either, it waits for input (and the port's script goes on).
   void LookIdle();
+  // The end (Terminal::Finish) with `unread_keys` still queued; the status
+  // it ended with.
+  int End(std::string_view unread_keys = {});
 
   MemoryPort port;
   RecordingSink input;

@@ -21,6 +21,19 @@
 //                              FEED (looked at every 50 ms); when the file
 //                              FEED.end appears the pipe is closed.  Its
 //                              exit status is PROGRAM's.
+//   console_probe buffer NAME ROWS
+//                              attaches as `screen` does and makes the
+//                              screen buffer 80 x ROWS (a buffer size record).
+//   console_probe window NAME TOP ROWS
+//                              attaches as `screen` does and moves the
+//                              visible area to buffer rows TOP .. TOP+ROWS-1,
+//                              80 columns wide (SetConsoleWindowInfo: as the
+//                              scroll bar or a lower window does).
+//   console_probe cost NAME COUNT
+//                              attaches as `screen` does and prints the
+//                              time of one GetConsoleScreenBufferInfo and of
+//                              one GetNumberOfConsoleInputEvents, each the
+//                              mean of COUNT calls: "C window=US input=US".
 //
 // Output goes to the standard output the probe was started with (a pipe or
 // a file), taken before any console is attached.  Exit status 0 on success,
@@ -197,6 +210,77 @@ int RunWithPipe(const std::wstring& feed, std::wstring command_line) {
   return static_cast<int>(status);
 }
 
+// A count or row from the command line: 0 to 9999, else -1.
+int RowNumber(const wchar_t* text) {
+  wchar_t* end = nullptr;
+  const long value = std::wcstol(text, &end, 10);
+  if (end == text || *end != L'\0' || value < 0 || value > 9999) return -1;
+  return static_cast<int>(value);
+}
+
+int SetBufferRows(int rows) {
+  const HANDLE out = OpenConsole(L"CONOUT$");
+  if (!SetConsoleScreenBufferSize(out, COORD{kColumns, static_cast<SHORT>(rows)})) {
+    return Fail("SetConsoleScreenBufferSize failed");
+  }
+  CloseHandle(out);
+  return 0;
+}
+
+int SetWindow(int top, int rows) {
+  const HANDLE out = OpenConsole(L"CONOUT$");
+  const SMALL_RECT window{0, static_cast<SHORT>(top), kColumns - 1,
+                          static_cast<SHORT>(top + rows - 1)};
+  if (!SetConsoleWindowInfo(out, TRUE, &window)) return Fail("SetConsoleWindowInfo failed");
+  CloseHandle(out);
+  return 0;
+}
+
+// The mean time of `count` calls of `call`, in microseconds.
+template <typename Call>
+double MeanMicroseconds(int count, Call call) {
+  LARGE_INTEGER frequency{}, start{}, end{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  for (int i = 0; i < count; ++i) call();
+  QueryPerformanceCounter(&end);
+  return static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 /
+         static_cast<double>(frequency.QuadPart) / count;
+}
+
+int PrintCost(int count) {
+  const HANDLE in = OpenConsole(L"CONIN$");
+  const HANDLE out = OpenConsole(L"CONOUT$");
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  DWORD waiting = 0;
+  const double window = MeanMicroseconds(count, [&] { GetConsoleScreenBufferInfo(out, &info); });
+  const double input =
+      MeanMicroseconds(count, [&] { GetNumberOfConsoleInputEvents(in, &waiting); });
+  char line[100];
+  std::snprintf(line, sizeof line, "C window=%.1f input=%.1f\n", window, input);
+  Print(line);
+  CloseHandle(in);
+  CloseHandle(out);
+  return 0;
+}
+
+// Attaches to the console of the process whose image is `image_name`: 0,
+// or 1 with a message.
+int AttachTo(const wchar_t* image_name) {
+  const DWORD pid = FindProcess(image_name);
+  if (pid == 0) return Fail("no such process");
+  FreeConsole();
+  if (!AttachConsole(pid)) return Fail("AttachConsole failed");
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: console_probe screen NAME | modes | line | pipe FEED PROGRAM"
+               " | buffer NAME ROWS | window NAME TOP ROWS | cost NAME COUNT\n");
+  return 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -205,13 +289,21 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"modes") return PrintModes();
   if (command == L"line") return PrintLine();
   if (command == L"pipe" && argc > 3) return RunWithPipe(argv[2], argv[3]);
-  if (command == L"screen" && argc > 2) {
-    const DWORD pid = FindProcess(argv[2]);
-    if (pid == 0) return Fail("no such process");
-    FreeConsole();
-    if (!AttachConsole(pid)) return Fail("AttachConsole failed");
-    return PrintScreen();
+  if (command == L"screen" && argc > 2) return AttachTo(argv[2]) != 0 ? 1 : PrintScreen();
+  if (command == L"buffer" && argc > 3) {
+    const int rows = RowNumber(argv[3]);
+    if (rows < 1) return Usage();
+    return AttachTo(argv[2]) != 0 ? 1 : SetBufferRows(rows);
   }
-  std::fprintf(stderr, "usage: console_probe screen NAME | modes | line | pipe FEED PROGRAM\n");
-  return 2;
+  if (command == L"window" && argc > 4) {
+    const int top = RowNumber(argv[3]), rows = RowNumber(argv[4]);
+    if (top < 0 || rows < 1) return Usage();
+    return AttachTo(argv[2]) != 0 ? 1 : SetWindow(top, rows);
+  }
+  if (command == L"cost" && argc > 3) {
+    const int count = RowNumber(argv[3]);
+    if (count < 1) return Usage();
+    return AttachTo(argv[2]) != 0 ? 1 : PrintCost(count);
+  }
+  return Usage();
 }

@@ -141,6 +141,41 @@ test_a_second_run_starts_afresh() {
   expect_eq "the console before the second run" "$(modes_of before2)" "$(modes_of before1)"
 }
 
+# console_set buffer ROWS | window TOP ROWS: the session's console changed
+# as the user's scroll bar or SetConsoleWindowInfo changes it.
+console_set() { (cd "$E2E_C" && wine console_probe.exe "$1" cmd.exe "${@:2}"); }
+
+# The window scrolled within a larger buffer (no record says so) and made
+# lower than 24 rows: the menu is read back at the visible top-left, a
+# click there selects, the notice shows, and the end and the keys handed
+# to cmd.exe follow the window too.
+test_a_scrolled_or_lower_window_keeps_the_picture_in_view() {
+  session_start mausmenu.exe
+  reach_menu
+  console_set buffer 60
+  console_set window 20 25
+  move_to 4 12  # the move's record wakes the program
+  wait_for "the menu at the scrolled window's top-left" \
+    shows_menu_with_pointer 4 12 $POINTER_ON_BLUE
+  press $LEFT
+  wait_for "the answer of the click there" shows_answer 4
+  release $LEFT
+  key x
+  wait_for "the menu again" shows_screen "$MENU_SCREEN"
+  console_set window 20 23
+  move_to 5 12
+  wait_for "the notice in 80x23" shows_at 1 1 "$SMALL_WINDOW_NOTICE"
+  console_set window 30 25
+  point_in_menu 7 12 $POINTER_ON_BLUE
+  type_text "abc"
+  sleep 0.3  # nothing to see: the menu does not read keys
+  press $LEFT
+  wait_for_file status1
+  release $LEFT
+  expect_eq "exit status" "$(record status1)" 0
+  wait_for "cmd.exe echoing abc at the window's top-left" shows_screen "$(expected_screen 1 abc)"
+}
+
 # expect_idle WHAT PID: no CPU tick and no context switch in 3 s.
 expect_idle() {
   local ticks switches

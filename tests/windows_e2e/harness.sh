@@ -2,10 +2,11 @@
 # run.sh and bench/windows/run.sh.
 #
 # One harness run owns a temporary directory ($E2E_DIR) with its own
-# WINEPREFIX (made fresh, the console set by console.reg) and its own Xvfb
-# display.  A session is one `wineconsole cmd /c session.bat` in that
-# display: the batch file runs the programs it is given and records, for
-# each program n (counted from 1), in $E2E_DIR/c (the prefix's C:\e2e):
+# WINEPREFIX (made fresh, the console set by docs/wine-console.reg, the
+# user's file, and console.reg) and its own Xvfb display.  A session is
+# one `wineconsole cmd /c session.bat` in that display: the batch file
+# runs the programs it is given and records, for each program n (counted
+# from 1), in $E2E_DIR/c (the prefix's C:\e2e):
 #   before<n>, after<n>   console_probe's modes line before and after it
 #   status<n>             its exit status (errorlevel)
 #   line<n>               "L" and the line that cmd.exe's `set /p` read after it
@@ -53,11 +54,17 @@ harness_start() {
   wine wineboot -i >"$E2E_DIR/wineboot.log" 2>&1 || {
     echo "wineboot failed:"; cat "$E2E_DIR/wineboot.log"; return 1
   }
+  # The user's console settings, then the tests' own window size.
+  cp "$here/../../docs/wine-console.reg" "$E2E_DIR/user.reg"
   cp "$here/console.reg" "$E2E_DIR/console.reg"
-  wine regedit /S 'Z:'"${E2E_DIR//\//\\}"'\console.reg' >>"$E2E_DIR/wineboot.log" 2>&1
+  local file
+  for file in user console; do
+    wine regedit /S 'Z:'"${E2E_DIR//\//\\}"'\'$file.reg >>"$E2E_DIR/wineboot.log" 2>&1
+  done
   # regedit hands the keys to wineserver; wait until they are there.
   local tries=0
-  until wine reg query 'HKCU\Console' /v MenuMask >/dev/null 2>&1; do
+  until wine reg query 'HKCU\Console' /v MenuMask >/dev/null 2>&1 &&
+    wine reg query 'HKCU\Console' /v WindowSize >/dev/null 2>&1; do
     tries=$((tries + 1))
     [ $tries -lt 100 ] || { echo "the console settings were not taken"; return 1; }
     sleep 0.1

@@ -48,6 +48,7 @@ if [ $with_program = ON ]; then
     test_the_test_screen_shows_both_buttons_and_the_position
     test_beenden_hands_typed_keys_to_cmd
     test_a_second_run_starts_afresh
+    test_a_scrolled_or_lower_window_keeps_the_picture_in_view
     test_idle_in_every_state
     test_keys_from_a_pipe_held_open
     test_int34_says_no_mouse_and_ends_on_shift

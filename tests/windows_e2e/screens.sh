@@ -5,6 +5,7 @@
 MOUSE_FOUND=" Maus gefunden und initialisiert"
 PRESS_ANY_KEY=" ... weiter mit beliebiger Taste"
 NO_MOUSE="Maus nicht gefunden"
+SMALL_WINDOW_NOTICE="Bitte das Fenster auf mindestens 80 x 24 Zeichen vergroessern"
 RETURN_BAR="  Zum Menue [beliebige Tastatur-Taste]    Beenden [Esc] "
 TEST_HEADING="Maus-Test ... beenden mit beliebiger Tastatur-Taste"
 CENTRE_ROW=13     # where the pointer stands after the start: (320, 100)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/escaped.h"
@@ -35,6 +36,9 @@ TEST(InputDecoderTimeout, UnfinishedSequencesSettleOnlyOnExpire) {
       {"\x1b[", {}, {Key(Ext(26), "\x1b[")}},
       {"\x1b\x1b", {Key("\x1b", "\x1b")}, {Key("\x1b", "\x1b")}},
       {"\x1b[\x1b", {Key(Ext(26), "\x1b[")}, {Key("\x1b", "\x1b")}},
+      {"\x9b", {}, {Key("", "\x9b")}},
+      {"\xc2\x9b", {}, {Key("", "\xc2\x9b")}},
+      {"\x1b\x9b", {Key("\x1b", "\x1b")}, {Key("", "\x9b")}},
   };
   // clang-format on
   for (const SettleCase& c : cases) {
@@ -93,6 +97,73 @@ TEST(InputDecoderTimeout, SequencesThatWentFurtherWaitForTheirFinalByte) {
     EXPECT_EQ(decoder.Pending(), c.head);
     decoder.Feed(c.rest, 1'000'001, events);
     EXPECT_EQ(events, c.events);
+    EXPECT_EQ(decoder.Pending(), "");
+  }
+}
+
+// While the caller holds ESC (an answer may be on its way in pieces), ESC
+// and ESC [ alone, in either form, settle at the hold's end or by their own
+// 25 ms if that is later; ESC O keeps its 25 ms.
+TEST(InputDecoderHold, EscAndEscBracketSettleNotBeforeTheHoldsEnd) {
+  struct Case {
+    std::string input;
+    std::int64_t fed_ms;
+    std::int64_t deadline;
+    Events expired;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"\x1b", 100, 300, {Key("\x1b", "\x1b")}},
+      {"\x1b[", 100, 300, {Key(Ext(26), "\x1b[")}},
+      {"\x9b", 100, 300, {Key("", "\x9b")}},
+      {"\xc2\x9b", 100, 300, {Key("", "\xc2\x9b")}},
+      {"\x1b", 290, 315, {Key("\x1b", "\x1b")}},
+      {"\x1bO", 100, 125, {Key(Ext(24), "\x1bO")}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + Escaped(c.input) + "\" at " + std::to_string(c.fed_ms));
+    InputDecoder decoder;
+    decoder.HoldEscUntil(300);
+    Events events;
+    decoder.Feed(c.input, c.fed_ms, events);
+    EXPECT_EQ(decoder.Deadline(), std::optional<std::int64_t>(c.deadline));
+    decoder.Expire(c.deadline - 1, events);
+    EXPECT_EQ(events, Events{});
+    decoder.Expire(c.deadline, events);
+    EXPECT_EQ(events, c.expired);
+  }
+}
+
+// The hold ended (the answer came, or the window is over): a pending ESC
+// has its 25 ms again.
+TEST(InputDecoderHold, OnceClearedEscHasItsOwnTimeAgain) {
+  InputDecoder decoder;
+  decoder.HoldEscUntil(300);
+  Events events;
+  decoder.Feed("\x1b", 100, events);
+  decoder.HoldEscUntil(std::nullopt);
+  EXPECT_EQ(decoder.Deadline(), std::optional<std::int64_t>(125));
+  decoder.Expire(125, events);
+  EXPECT_EQ(events, (Events{Key("\x1b", "\x1b")}));
+}
+
+// The awaited answer split after its ESC or its ESC [ (7-bit or 8-bit), its
+// rest 150 ms later while the hold lasts: the answer, no key.
+TEST(InputDecoderHold, AnswerSplitAfterItsIntroducerIsStillTheAnswer) {
+  const std::vector<std::pair<std::string, std::string>> splits = {
+      {"\x1b", "[2;2R"}, {"\x1b[", "2;2R"}, {"\x9b", "2;2R"}, {"\xc2\x9b", "2;2R"}};
+  for (const auto& [head, rest] : splits) {
+    SCOPED_TRACE("\"" + Escaped(head) + "\", a pause, \"" + Escaped(rest) + "\"");
+    InputDecoder decoder;
+    decoder.ExpectCursorReport(true);
+    decoder.HoldEscUntil(300);
+    Events events;
+    decoder.Feed(head, 100, events);
+    decoder.Expire(250, events);
+    EXPECT_EQ(events, Events{});
+    decoder.Feed(rest, 250, events);
+    EXPECT_EQ(events, (Events{CursorReport{2, 2}}));
     EXPECT_EQ(decoder.Pending(), "");
   }
 }

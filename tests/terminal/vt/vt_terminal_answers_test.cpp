@@ -37,7 +37,22 @@ struct AnswerCase {
   std::int64_t delay_ms;
   int copies;
   bool eight_bit;
+  // ESC [, or CSI from a terminal in 8-bit controls; split after that many
+  // bytes (0: whole), its rest 60 ms later.
+  const char* introducer = "\x1b[";
+  std::size_t split_at = 0;
 };
+
+constexpr std::int64_t kSplitPauseMs = 60;
+
+void SetAnswer(test_support::MemoryPort& port, const AnswerCase& c) {
+  port.answer_delay_ms = c.delay_ms;
+  port.answer_copies = c.copies;
+  port.eight_bit_terminal = c.eight_bit;
+  port.answer_introducer = c.introducer;
+  port.answer_split_at = c.split_at;
+  port.answer_pause_ms = kSplitPauseMs;
+}
 
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
@@ -45,11 +60,7 @@ void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 // ESC [ 1 ; 2 R (Shift+F3) or ESC [ 1 ; 3 R (Alt+F3).
 class AnswerAtTheStart : public ::testing::TestWithParam<AnswerCase> {
  protected:
-  void SetUp() override {
-    run.port.answer_delay_ms = GetParam().delay_ms;
-    run.port.answer_copies = GetParam().copies;
-    run.port.eight_bit_terminal = GetParam().eight_bit;
-  }
+  void SetUp() override { SetAnswer(run.port, GetParam()); }
   ProgramRun run;
 };
 
@@ -61,14 +72,18 @@ TEST_P(AnswerAtTheStart, DoesNotEndTheConfirmingWait) {
   EXPECT_EQ(console::QueuedKeys(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, AnswerAtTheStart,
-                         ::testing::Values(AnswerCase{"Late", 300, 1, false},
-                                           AnswerCase{"Twice", 10, 2, false},
-                                           AnswerCase{"LateAndTwice", 450, 2, false},
-                                           AnswerCase{"LateFromAn8BitTerminal", 300, 1, true}),
-                         [](const ::testing::TestParamInfo<AnswerCase>& c) {
-                           return std::string(c.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerAtTheStart,
+    ::testing::Values(AnswerCase{"Late", 300, 1, false}, AnswerCase{"Twice", 10, 2, false},
+                      AnswerCase{"LateAndTwice", 450, 2, false},
+                      AnswerCase{"LateFromAn8BitTerminal", 300, 1, true},
+                      AnswerCase{"SplitAfterEsc", 10, 1, false, "\x1b[", 1},
+                      AnswerCase{"SplitAfterEscBracket", 10, 1, false, "\x1b[", 2},
+                      AnswerCase{"In8BitControls", 10, 1, false, "\x9b"},
+                      AnswerCase{"In8BitControlsUtf8", 10, 1, false, "\xc2\x9b"},
+                      AnswerCase{"SplitAfter8BitCsi", 10, 1, false, "\xc2\x9b", 2},
+                      AnswerCase{"LateIn8BitControls", 300, 1, true, "\x9b"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& c) { return std::string(c.param.name); });
 
 // The answer repeated after it was taken is not looked for in WaitKeyPress,
 // which reads nothing once the answer has come; only late ones are.
@@ -84,21 +99,76 @@ TEST_P(LateAnswerAtTheStart, DoesNotEndTheWaitWithoutAMouseNorReachTheShell) {
 
   ProgramRun again;
   again.port.env["TERM"] = "dumb";
-  again.port.answer_delay_ms = GetParam().delay_ms;
-  again.port.answer_copies = GetParam().copies;
-  again.port.eight_bit_terminal = GetParam().eight_bit;
+  SetAnswer(again.port, GetParam());
   again.port.Type("q", 1000);
   again.Run();
   ASSERT_EQ(again.outcome, ProgramRun::Outcome::kEnded);
   EXPECT_EQ(Escaped(again.port.terminal_unread + again.port.handed_back), "q");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, LateAnswerAtTheStart,
-                         ::testing::Values(AnswerCase{"Late", 300, 1, false},
-                                           AnswerCase{"LateFromAn8BitTerminal", 300, 1, true}),
-                         [](const ::testing::TestParamInfo<AnswerCase>& c) {
-                           return std::string(c.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LateAnswerAtTheStart,
+    ::testing::Values(AnswerCase{"Late", 300, 1, false},
+                      AnswerCase{"LateFromAn8BitTerminal", 300, 1, true},
+                      AnswerCase{"LateIn8BitControls", 300, 1, false, "\xc2\x9b"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& c) { return std::string(c.param.name); });
+
+// An answer is recognised until 2 s after the question: one at 1.5 s
+// still gives the round trip (the end then asks its question), one at
+// 2.5 s comes from a terminal that counts as one that never answers (no
+// question at the end).  Neither is a key.
+TEST(LateAnswer, IsRecognisedUntilTwoSecondsAfterTheQuestion) {
+  struct Case {
+    std::int64_t answer_ms;
+    bool end_asks;
+  };
+  for (const Case test : {Case{1500, true}, Case{2500, false}}) {
+    SCOPED_TRACE(test.answer_ms);
+    MemoryTerminal t;
+    t.port.answer_delay_ms = test.answer_ms;
+    t.Start();
+    t.port.Type("", 4000);
+    try {
+      for (;;) t.LookIdle();
+    } catch (const test_support::ScriptExhausted&) {
+    }
+    EXPECT_TRUE(t.input.keys.empty()) << Escaped(t.input.keys.empty() ? "" : t.input.keys[0].raw);
+    t.terminal.SetMouseReporting(true);
+    const std::size_t before = t.port.written.size();
+    t.terminal.StopMouseReporting();
+    EXPECT_EQ(t.port.written.find("\x1b[6n", before) != std::string::npos, test.end_asks);
+  }
+}
+
+// Without a mouse, a paste that ends the wait after "Maus nicht gefunden"
+// (the answer still owed, or given and the paste typed ahead of the wait)
+// reaches the shell whole, in order, not cut to the keyboard queue's room.
+TEST(NoMouseWait, HandsAPasteBackWhole) {
+  struct Case {
+    std::size_t length;
+    std::optional<std::int64_t> answer_ms;
+  };
+  for (const Case test : {Case{600, std::nullopt}, Case{10000, std::nullopt}, Case{600, 10}}) {
+    SCOPED_TRACE(std::to_string(test.length) + (test.answer_ms ? " answered" : " silent"));
+    std::string paste;
+    for (std::size_t at = 0; at < test.length; ++at) paste += static_cast<char>('a' + at % 26);
+    ProgramRun run;
+    run.port.env["TERM"] = "dumb";
+    run.port.answer_delay_ms = test.answer_ms;
+    if (test.answer_ms) {
+      run.port.terminal_unread = paste;  // typed ahead: all waiting at the wait
+      paste += "q";
+      run.port.Type("q", 1000);
+    } else {
+      run.port.Type(paste, 1000);
+    }
+    run.Run();
+    ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
+    const std::string next_reader_gets = run.port.handed_back + run.port.terminal_unread;
+    EXPECT_EQ(next_reader_gets.size(), paste.size());
+    EXPECT_TRUE(next_reader_gets == paste) << "in order";
+  }
+}
 
 // A console failure at the start discards the input, but not the question:
 // the terminal's answer, split around the discard, does not dismiss the
@@ -150,11 +220,20 @@ TEST(KeyDownWaitWhileTheAnswerIsOwed, AKeyTypedBeforeDoesNotEndIt) {
 // A terminal on its own, its encoding question answered `round_trip_ms`
 // after it was asked (none: never), then mouse reporting on.
 struct DrainRun : MemoryTerminal {
-  explicit DrainRun(std::optional<std::int64_t> round_trip_ms) {
+  // Each answer (the start's and the drain's) split after `split_at` bytes
+  // (0: whole), its rest 60 ms later.
+  explicit DrainRun(std::optional<std::int64_t> round_trip_ms, std::size_t split_at = 0) {
     port.answer_delay_ms = round_trip_ms;
+    port.answer_split_at = split_at;
+    port.answer_pause_ms = kSplitPauseMs;
     Start();
     // A key once the answer has come (or the window is long over).
-    port.Type("x", round_trip_ms.value_or(300) + 10);
+    port.Type("x", round_trip_ms.value_or(300) + (split_at > 0 ? 200 : 10));
+    // Split: the program looks meanwhile, as the start screen does, until
+    // the rest has come.
+    if (split_at > 0) {
+      while (port.now_ms < *round_trip_ms + kSplitPauseMs) LookIdle();
+    }
     terminal.WaitForKeyDown();
     terminal.SetMouseReporting(true);
     terminal.Look(terminal::Terminal::LookFor::kMouse, [] { return true; });
@@ -192,6 +271,22 @@ TEST(Drain, WaitsForTheAnswerOverASlowLink) {
   EXPECT_TRUE(run.input.reports.empty());
   EXPECT_EQ(Escaped(run.port.terminal_unread), "");
   EXPECT_TRUE(run.port.script.empty()) << "the answer was awaited";
+}
+
+// Answers split after their ESC or ESC [, the rest 60 ms later: the start's
+// is recognised, so the end asks its question, and the drain's answer is
+// awaited whole; neither gives a key.
+TEST(Drain, AsksAndWaitsWhenTheAnswersComeInPieces) {
+  for (const std::size_t split_at : {1u, 2u}) {
+    SCOPED_TRACE("split after " + std::to_string(split_at) + " bytes");
+    DrainRun run(10, split_at);
+    const std::size_t before = run.port.written.size();
+    run.DrainMs();
+    EXPECT_NE(run.port.written.find("\x1b[6n", before), std::string::npos) << "no drain question";
+    ASSERT_EQ(run.input.keys.size(), 1u) << Escaped(run.input.keys[0].raw);
+    EXPECT_EQ(run.input.keys[0].raw, "x");
+    EXPECT_EQ(Escaped(run.port.terminal_unread), "");
+  }
 }
 
 // A terminal that did not answer at the start is not asked at the end.

@@ -114,9 +114,11 @@ TEST_F(Probe, KeysBeforeTheAnswerAreKeptAndTheAnswerDoesNotEndTheKeyWait) {
   port.Type("y", 1000);
   Start();
   terminal.WaitForKeyDown();
-  ASSERT_EQ(input.keys.size(), 1u) << "x was read while the answer was awaited";
-  EXPECT_EQ(input.keys[0].text, "x");
   EXPECT_EQ(port.terminal_unread, "y") << "the wait ended on y, not on the answer";
+  LookIdle();  // takes what the wait kept back first, then what came after it
+  ASSERT_EQ(input.keys.size(), 2u) << "x was read while the answer was awaited, and kept";
+  EXPECT_EQ(input.keys[0].text, "x");
+  EXPECT_EQ(input.keys[1].text, "y");
 }
 
 TEST_F(Probe, ALateAnswerIsNotTakenForTheProbe) {

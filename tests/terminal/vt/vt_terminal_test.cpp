@@ -112,12 +112,24 @@ TEST_F(BareTerminal, APointerMoveCostsOneReadOneWriteAndThePoll) {
   EXPECT_EQ(port.writes, writes + 1);
 }
 
+// 25 ms after it came; but while the start question's 200 ms run (this
+// terminal never answers) it may be the answer's first byte, so it waits
+// until they are over.
 TEST_F(BareTerminal, ALoneEscIsSettledWhenItsTimeRunsOut) {
-  port.terminal_unread = "\x1b";
-  for (int look = 0; look < 5 && input.keys.empty(); ++look) LookIdle();
-  ASSERT_FALSE(input.keys.empty());
-  EXPECT_EQ(input.keys.back().text, "\x1b");
-  EXPECT_EQ(port.now_ms, 25);
+  struct Case {
+    std::int64_t arrives_ms;
+    std::int64_t settled_ms;
+  };
+  for (const Case c : {Case{0, 200}, Case{300, 325}}) {
+    SCOPED_TRACE("ESC at " + std::to_string(c.arrives_ms) + " ms");
+    test_support::MemoryTerminal t;
+    t.port.Type("\x1b", c.arrives_ms);
+    t.Start();
+    for (int look = 0; look < 8 && t.input.keys.empty(); ++look) t.LookIdle();
+    ASSERT_FALSE(t.input.keys.empty());
+    EXPECT_EQ(t.input.keys.back().text, "\x1b");
+    EXPECT_EQ(t.port.now_ms, c.settled_ms);
+  }
 }
 
 TEST_F(BareTerminal, ASmallWindowShowsTheNoticeAndTheScreenComesBackWhenLarger) {

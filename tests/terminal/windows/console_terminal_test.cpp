@@ -47,7 +47,11 @@ class ConsoleTerminal : public ::testing::Test {
     ++version;
   }
   void Look(bool nothing_new = true) {
-    terminal.Look(Terminal::LookFor::kMouse, [nothing_new] { return nothing_new; });
+    try {
+      terminal.Look(Terminal::LookFor::kMouse, [nothing_new] { return nothing_new; });
+    } catch (const test_support::ConsoleScriptExhausted&) {
+      ADD_FAILURE() << "the look waited for a record that never comes";
+    }
   }
   int Finish(int row, int column, const std::string& unread_keys) {
     try {
@@ -207,6 +211,57 @@ TEST_F(ConsoleTerminal, AWindowBelow80x24ShowsTheNoticeUntilItIsLargeEnough) {
   EXPECT_EQ(console.At(0, 0), (win::ConsoleCell{u'Q', 0x07}));
   EXPECT_EQ(console.At(1, 1), (win::ConsoleCell{u'R', 0x07}));
   EXPECT_EQ(console.At(0, 24), (win::ConsoleCell{u'S', 0x07})) << "at 80x24 row 25 is not written";
+}
+
+// The window scrolled with its scroll bar sends no record: each look finds
+// where it stands, whether it moved between two looks or while the program
+// slept, and the old place is left as it is.
+TEST_F(ConsoleTerminal, AScrolledWindowGetsThePictureAndTheClicksAtItsNewTopLeft) {
+  Put(1, 1, Cell{'Q', 15, 1});
+  Put(13, 41, Cell{'M', 15, 1});
+  Start();
+  terminal.SetMouseReporting(true);
+  terminal.SetPointer(CellIndex(13, 41));
+  Look();
+  console.write_areas.clear();
+  console.window = {0, 30, 80, 25};
+  Look();
+  EXPECT_EQ(console.write_areas, (std::vector<win::CellRect>{{0, 30, 79, 54}, {0, 30, 79, 54}}))
+      << "the window cleared, then the whole picture";
+  EXPECT_EQ(console.At(0, 30), (win::ConsoleCell{u'Q', 0x1f}));
+  EXPECT_EQ(console.At(40, 42).attributes, 0x60) << "the pointer at its cell's new place";
+  EXPECT_EQ(console.end_cell, (win::EndCell{40, 42, {u'M', 0x1f}}));
+  EXPECT_EQ(console.end_cursor, (std::pair{0, 54})) << "the picture's last row";
+  EXPECT_EQ(console.At(0, 0), (win::ConsoleCell{u'Q', 0x1f})) << "the old place as it was";
+  console.Send({win::MouseRecord{40, 42, win::kLeftButton, 0, 0}});
+  Look();
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_EQ(sink.reports[0].kind, terminal::MouseReport::Kind::kPress);
+  EXPECT_EQ(sink.reports[0].column, 41);
+  EXPECT_EQ(sink.reports[0].row, 13);
+  console.MoveWindow({0, 60, 80, 25}, {win::MouseRecord{40, 72, 0, 0, 0}});
+  Look();
+  ASSERT_EQ(sink.reports.size(), 2u) << "the record that ended the wait";
+  EXPECT_EQ(sink.reports[1].kind, terminal::MouseReport::Kind::kRelease);
+  EXPECT_EQ(sink.reports[1].row, 13) << "counted from where the window stood when it came";
+  Look();
+  EXPECT_EQ(console.At(0, 60), (win::ConsoleCell{u'Q', 0x1f}));
+  EXPECT_EQ(Finish(25, 1, ""), 0);
+  EXPECT_EQ(console.cursor_y, 84) << "the end at the picture's new place";
+  EXPECT_EQ(console.At(40, 72).attributes, 0x1f);
+}
+
+TEST_F(ConsoleTerminal, AWindowMadeLowerWithinTheBufferShowsTheNoticeUntilItIsHighAgain) {
+  Put(1, 1, Cell{'Q', 7, 0});
+  Start();
+  Look();
+  console.window = {0, 0, 80, 23};  // SetConsoleWindowInfo: no record
+  Look();
+  const std::string notice = "Bitte das Fenster auf mindestens 80 x 24 Zeichen vergroessern";
+  EXPECT_EQ(console.Text(0, 0, static_cast<int>(notice.size())), notice);
+  console.window = {0, 0, 80, 25};
+  Look();
+  EXPECT_EQ(console.At(0, 0), (win::ConsoleCell{u'Q', 0x07}));
 }
 
 TEST_F(ConsoleTerminal, TheEndShowsThePointersCellWritesKeysBackAndRestores) {
