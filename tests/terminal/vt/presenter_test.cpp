@@ -360,10 +360,8 @@ TEST(ColorModeFromEnvironment, TrueColourFromColortermButNeverUnderGnuScreen) {
       {{"truecolor", "screen-256color", nullptr, kTmux}, k24},
       {{"truecolor", "screen", kSty, kTmux}, k24},   // tmux started inside GNU screen
       // Not GNU screen: a screen TERM without STY, STY with another TERM.
-      {{"truecolor", "screen", nullptr}, k24},
-      {{"truecolor", "xterm-256color", kSty}, k24},
-      {{"truecolor", "tmux-256color", kSty}, k24},
-      {{"truecolor", nullptr, kSty}, k24},
+      {{"truecolor", "screen", nullptr}, k24},     {{"truecolor", "xterm-256color", kSty}, k24},
+      {{"truecolor", "tmux-256color", kSty}, k24}, {{"truecolor", nullptr, kSty}, k24},
       {{"truecolor", "xscreen", kSty}, k24},
   };
   // clang-format on
