@@ -26,6 +26,11 @@ int RowsToSend(WindowSize size) { return size.rows == kRowsNeeded ? kRowsNeeded 
 // well under 64 bytes; the rest (erase, notice, modes, restore) under 4 KiB.
 constexpr std::size_t kMostFrameBytes = kCellCount * 64 + 4096;
 
+// The variable's value, null when it is unset.
+const char* CStringOrNull(const std::optional<std::string>& value) {
+  return value ? value->c_str() : nullptr;
+}
+
 }  // namespace
 
 Display::Display(Port& port) : port_(port) {
@@ -33,7 +38,13 @@ Display::Display(Port& port) : port_(port) {
   // never allocates (the report of exhausted memory presents too).
   out_.reserve(kMostFrameBytes);
   const auto colorterm = port_.Env("COLORTERM");
-  color_mode_ = ColorModeFromColorterm(colorterm ? colorterm->c_str() : nullptr);
+  const auto term = port_.Env("TERM");
+  const auto sty = port_.Env("STY");
+  const auto tmux = port_.Env("TMUX");
+  color_mode_ = ColorModeFromEnvironment({.colorterm = CStringOrNull(colorterm),
+                                          .term = CStringOrNull(term),
+                                          .sty = CStringOrNull(sty),
+                                          .tmux = CStringOrNull(tmux)});
 }
 
 void Display::ShowScreen(const CellGrid* cells, const std::uint64_t* version) {

@@ -21,7 +21,8 @@ inline constexpr std::string_view kSmallWindowNotice =
 
 class Display {
  public:
-  // The colours are chosen from COLORTERM, asked of `port`.
+  // The colours are chosen from COLORTERM, TERM, STY and TMUX, asked of
+  // `port` (ColorModeFromEnvironment).
   explicit Display(Port& port);
 
   // The grid to present and its version, which grows whenever a cell changes.
