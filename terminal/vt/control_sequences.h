@@ -28,7 +28,8 @@ inline constexpr std::string_view kEraseLine = "\x1b[2K";
 // origin mode off (rows count from the screen's top);  ESC [ r  the
 // scrolling region the whole screen;  ESC ( B  ESC ) B  G0 and G1 ASCII;
 // SI (0Fh) G0 in use;  ESC SP F  replies in 7-bit form (ESC [, not 9Bh).
-// The last three move the cursor home.
+// ESC [ ? 6 l and ESC [ r move the cursor home.  A terminal that does not
+// know one of them may show a stray cell, which the screen then draws over.
 inline constexpr std::string_view kModesReset = "\x1b[4l\x1b[?6l\x1b[r\x1b(B\x1b)B\x0f\x1b F";
 // Asks for the cursor position; the terminal answers ESC [ row ; column R.
 inline constexpr std::string_view kAskCursorPosition = "\x1b[6n";
