@@ -77,16 +77,18 @@ void Display::SendRestore(bool mouse_reporting, CursorPlace cursor) {
   presenter_.sgr.reset();
 }
 
-void Display::RepaintAll() {
+void Display::RepaintAll(std::initializer_list<std::string_view> after_erase) {
   const WindowSize size = port_.Size();
   small_window_ = IsSmall(size);
   presenter_.rows = RowsToSend(size);
   out_ += kEraseAll;
+  for (const std::string_view bytes : after_erase) out_ += bytes;
   end_picture_stale_ = true;
   presenter_.shown_valid = false;
   presenter_.cursor_index = -1;
   presenter_.sgr.reset();
   if (small_window_) {
+    if (after_erase.size() != 0) out_ += kCursorHome;
     const auto width = static_cast<std::size_t>(std::max(size.columns, 0));
     out_ += kSmallWindowNotice.substr(0, std::min(width, kSmallWindowNotice.size()));
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,10 @@ class Display {
 
   // Forgets what the terminal shows and erases it, so that the next present
   // sends every cell; in a window below 80x24 queues the notice instead.
-  void RepaintAll();
+  // `after_erase` (the start's reset and question, which leave nothing
+  // drawn but may move the cursor) goes right after the erase, before
+  // anything is drawn.
+  void RepaintAll(std::initializer_list<std::string_view> after_erase = {});
 
   // Sends what changed, and everything queued, in one write.  Returns
   // whether something of the screen was sent.  While the notice stands,

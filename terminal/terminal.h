@@ -39,10 +39,11 @@ class Terminal {
     display_.ShowScreen(cells, version);
   }
 
-  // Raw mode, the encoding probe (encoding_probe.h) when there is a
-  // terminal, cursor hidden, the terminal's screen cleared; all sent with
-  // the first present.  Glyphs go out in the locale's encoding until the
-  // answer is read.
+  // Raw mode; the terminal's screen cleared, the modes an earlier program
+  // left reset (kModesReset), then the encoding probe (encoding_probe.h)
+  // when there is a terminal whose window's answer can tell; cursor hidden;
+  // all sent with the first present.  Glyphs go out in the locale's
+  // encoding until the answer is read (where none is asked, for good).
   void Start();
 
   bool HasTerminal() const { return port_.HasTerminal(); }
