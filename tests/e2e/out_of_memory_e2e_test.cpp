@@ -95,6 +95,14 @@ StartRun RunWithAddressSpace(long limit_kb) {
   return run;
 }
 
+// Whether the system loader gave up before the program ran: too little
+// room for its shared libraries, or for the first thread's TLS (which of
+// the two a limit hits depends on the binary's size, so on the build type).
+bool LoaderGaveUp(const std::string& errors) {
+  return errors.find("error while loading shared libraries") != std::string::npos ||
+         errors.find("cannot allocate TLS data structures for initial thread") != std::string::npos;
+}
+
 // From too little memory to load the program up to enough to run it: every
 // start either runs (to the end of its empty input, or through the report
 // on standard output: nothing on standard error, status 0), or ends at once
@@ -108,7 +116,7 @@ TEST(OutOfMemoryAtStart, EndsWithOneGermanLineAndNoRuntimeText) {
   int reports = 0;
   for (long limit_kb = 3072; limit_kb <= 12288; limit_kb += 64) {
     const StartRun run = RunWithAddressSpace(limit_kb);
-    if (run.errors.find("error while loading shared libraries") != std::string::npos) continue;
+    if (LoaderGaveUp(run.errors)) continue;
     const bool reported = run.errors == "Nicht genuegend Speicher\n";
     reports += reported;
     EXPECT_TRUE(reported || run.errors.empty())
