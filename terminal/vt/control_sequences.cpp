@@ -5,8 +5,6 @@ namespace {
 
 // Colours reset, cursor shown: what every way out leaves behind.
 constexpr std::string_view kColorsResetCursorShown = "\x1b[0m\x1b[?25h";
-// The whole row the cursor is on erased.
-constexpr std::string_view kEraseLine = "\x1b[2K";
 
 void AppendNumber(std::string& out, int number) {
   char digits[12];

@@ -18,6 +18,19 @@ inline constexpr std::string_view kMouseReportingOff =
 inline constexpr std::string_view kCursorHidden = "\x1b[?25l";
 // Colours reset, cursor home, whole screen erased.
 inline constexpr std::string_view kEraseAll = "\x1b[0m\x1b[H\x1b[2J";
+// The cursor to row 1, column 1.
+inline constexpr std::string_view kCursorHome = "\x1b[H";
+// The whole row the cursor is on erased.
+inline constexpr std::string_view kEraseLine = "\x1b[2K";
+// The modes an earlier program may have left that change where or how
+// cells are written, reset (sent once, at start, right after the erase;
+// never set back):  ESC [ 4 l  insert mode off (replace);  ESC [ ? 6 l
+// origin mode off (rows count from the screen's top);  ESC [ r  the
+// scrolling region the whole screen;  ESC ( B  ESC ) B  G0 and G1 ASCII;
+// SI (0Fh) G0 in use;  ESC SP F  replies in 7-bit form (ESC [, not 9Bh).
+// ESC [ ? 6 l and ESC [ r move the cursor home.  A terminal that does not
+// know one of them may show a stray cell, which the screen then draws over.
+inline constexpr std::string_view kModesReset = "\x1b[4l\x1b[?6l\x1b[r\x1b(B\x1b)B\x0f\x1b F";
 // Asks for the cursor position; the terminal answers ESC [ row ; column R.
 inline constexpr std::string_view kAskCursorPosition = "\x1b[6n";
 

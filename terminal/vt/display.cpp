@@ -23,6 +23,11 @@ int RowsToSend(WindowSize size) { return size.rows == kLeastRows ? kLeastRows : 
 // well under 64 bytes; the rest (erase, notice, modes, restore) under 4 KiB.
 constexpr std::size_t kMostFrameBytes = kCellCount * 64 + 4096;
 
+// The variable's value, null when it is unset.
+const char* CStringOrNull(const std::optional<std::string>& value) {
+  return value ? value->c_str() : nullptr;
+}
+
 }  // namespace
 
 Display::Display(VtPort& port) : port_(port) {
@@ -30,7 +35,13 @@ Display::Display(VtPort& port) : port_(port) {
   // never allocates (the report of exhausted memory presents too).
   out_.reserve(kMostFrameBytes);
   const auto colorterm = port_.Env("COLORTERM");
-  color_mode_ = ColorModeFromColorterm(colorterm ? colorterm->c_str() : nullptr);
+  const auto term = port_.Env("TERM");
+  const auto sty = port_.Env("STY");
+  const auto tmux = port_.Env("TMUX");
+  color_mode_ = ColorModeFromEnvironment({.colorterm = CStringOrNull(colorterm),
+                                          .term = CStringOrNull(term),
+                                          .sty = CStringOrNull(sty),
+                                          .tmux = CStringOrNull(tmux)});
 }
 
 void Display::ShowScreen(const CellGrid* cells, const std::uint64_t* version) {
@@ -63,16 +74,18 @@ void Display::SendRestore(bool mouse_reporting, CursorPlace cursor) {
   presenter_.sgr.reset();
 }
 
-void Display::RepaintAll() {
+void Display::RepaintAll(std::initializer_list<std::string_view> after_erase) {
   const WindowSize size = port_.Size();
   small_window_ = IsSmall(size);
   presenter_.rows = RowsToSend(size);
   out_ += kEraseAll;
+  for (const std::string_view bytes : after_erase) out_ += bytes;
   end_picture_stale_ = true;
   presenter_.shown_valid = false;
   presenter_.cursor_index = -1;
   presenter_.sgr.reset();
   if (small_window_) {
+    if (after_erase.size() != 0) out_ += kCursorHome;
     const auto width = static_cast<std::size_t>(std::max(size.columns, 0));
     out_ += kSmallWindowNotice.substr(0, std::min(width, kSmallWindowNotice.size()));
   }

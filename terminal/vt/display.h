@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ namespace terminal::vt {
 
 class Display {
  public:
-  // The colours are chosen from COLORTERM, asked of `port`.
+  // The colours are chosen from COLORTERM, TERM, STY and TMUX, asked of
+  // `port` (ColorModeFromEnvironment).
   explicit Display(VtPort& port);
 
   // The grid to present and its version, which grows whenever a cell changes.
@@ -41,7 +43,10 @@ class Display {
 
   // Forgets what the terminal shows and erases it, so that the next present
   // sends every cell; in a window below 80x24 queues the notice instead.
-  void RepaintAll();
+  // `after_erase` (the start's reset and question, which leave nothing
+  // drawn but may move the cursor) goes right after the erase, before
+  // anything is drawn.
+  void RepaintAll(std::initializer_list<std::string_view> after_erase = {});
 
   // Sends what changed, and everything queued, in one write.  Returns
   // whether something of the screen was sent.  While the notice stands,

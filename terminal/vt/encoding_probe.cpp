@@ -8,6 +8,11 @@ Encoding EncodingFromCodeset(const std::optional<std::string>& codeset) {
   return latin1 ? Encoding::kLatin1 : Encoding::kUtf8;
 }
 
+bool EncodingProbeFits(WindowSize size) {
+  if (size.columns <= 0 && size.rows <= 0) return true;
+  return size.rows >= 2 && size.columns >= 3;
+}
+
 Encoding EncodingFromProbeColumn(int column) {
   return column == 2 ? Encoding::kUtf8 : Encoding::kLatin1;
 }

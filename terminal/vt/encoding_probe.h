@@ -10,20 +10,28 @@
 #include <string_view>
 
 #include "terminal/glyphs.h"
+#include "terminal/vt/vt_port.h"
 
 namespace terminal::vt {
 
-// The cursor to row 2, column 1; C3 A4 (ä in UTF-8); ESC [ 6 n.  Asked
-// from row 2 (the screen is cleared after it anyway), so that its answer
-// ESC [ 2 ; c R, however late or often it comes, never has the form of a
-// key (F3 with a modifier is ESC [ 1 ; m R).
-inline constexpr std::string_view kEncodingProbe = "\x1b[2H\xC3\xA4\x1b[6n";
+// The cursor to row 2, column 1; C3 A4 (ä in UTF-8); ESC [ 6 n; the row
+// erased again (ESC [ 2 K), so that nothing of the question stays on the
+// screen.  Sent on the erased screen, never over the user's.  Asked from
+// row 2, so that its answer ESC [ 2 ; c R, however late or often it comes,
+// never has the form of a key (F3 with a modifier is ESC [ 1 ; m R).
+inline constexpr std::string_view kEncodingProbe = "\x1b[2H\xC3\xA4\x1b[6n\x1b[2K";
 // How long the answer is awaited after the probe was written.
 inline constexpr std::int64_t kEncodingProbeMs = 200;
 // How long after the probe was written a later answer is still recognised
 // (never taken for a key); a terminal that has not answered by then counts
 // as one that never answers, and nothing more is read to look for it.
 inline constexpr std::int64_t kLateProbeAnswerMs = 2000;
+
+// Whether the answer from a window of `size` can tell: it needs row 2 (from
+// row 1 the answer has the form of Shift+F3) and 3 columns (in fewer the
+// two cells of an 8-bit terminal stop at the edge like the one of UTF-8).
+// A size of 0x0 is unknown and counts as 80x25.
+bool EncodingProbeFits(WindowSize size);
 
 // The encoding the locale's codeset (port.h, LocaleCodeset) stands for:
 // Latin-1 for ISO-8859-1 and ISO-8859-15, UTF-8 for anything else, none

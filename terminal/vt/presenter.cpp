@@ -262,10 +262,15 @@ bool FramePainter::RewriteGapTo(int index) {
 
 }  // namespace
 
-ColorMode ColorModeFromColorterm(const char* colorterm) {
-  if (colorterm == nullptr) return ColorMode::kIndexed16;
-  const std::string_view value = colorterm;
-  return value == "truecolor" || value == "24bit" ? ColorMode::kTrueColor : ColorMode::kIndexed16;
+ColorMode ColorModeFromEnvironment(const ColorEnvironment& environment) {
+  if (environment.colorterm == nullptr) return ColorMode::kIndexed16;
+  const std::string_view colorterm = environment.colorterm;
+  if (colorterm != "truecolor" && colorterm != "24bit") return ColorMode::kIndexed16;
+  const bool screen_term =
+      environment.term != nullptr && std::string_view(environment.term).starts_with("screen");
+  const bool under_gnu_screen =
+      screen_term && environment.sty != nullptr && environment.tmux == nullptr;
+  return under_gnu_screen ? ColorMode::kIndexed16 : ColorMode::kTrueColor;
 }
 
 Cell WithPointerDrawn(Cell cell) {

@@ -14,8 +14,19 @@ namespace terminal::vt {
 
 enum class ColorMode { kIndexed16, kTrueColor };
 
-// kTrueColor when COLORTERM (may be null) is "truecolor" or "24bit".
-ColorMode ColorModeFromColorterm(const char* colorterm);
+// The environment variables the colour mode is chosen from; null: unset.
+struct ColorEnvironment {
+  const char* colorterm = nullptr;  // COLORTERM
+  const char* term = nullptr;       // TERM
+  const char* sty = nullptr;        // STY, set by GNU screen
+  const char* tmux = nullptr;       // TMUX, set by tmux
+};
+
+// kTrueColor when COLORTERM is "truecolor" or "24bit", except under GNU
+// screen (TERM beginning with "screen", STY set and TMUX unset), which drops
+// 24-bit colours: the 16 colours there, whatever COLORTERM says.  tmux also
+// sets TERM=screen* but sets TMUX too, and keeps 24-bit colours.
+ColorMode ColorModeFromEnvironment(const ColorEnvironment& environment);
 
 // `cell` as shown with the PC text-mode pointer over it: same character,
 // attribute (attribute AND 77h) XOR 77h.

@@ -10,19 +10,25 @@ namespace terminal::vt {
 VtTerminal::VtTerminal(VtPort& port, InputSink& sink)
     : port_(port), input_(port, sink), display_(port), redirected_(port) {}
 
+// The start's bytes, in one write with the first screen:
+//   erase  kModesReset  [kEncodingProbe]  [the notice]  ESC [ ? 25 l  cells
+// The question only where a terminal is there and its answer can tell;
+// asked on the erased screen and its row erased again, it never reaches
+// what the user had on the screen or in the scrollback.
 void VtTerminal::Start() {
   display_.SetEncoding(EncodingFromCodeset(port_.LocaleCodeset()));
-  if (port_.HasTerminal()) {
-    port_.EnterRawMode();
-    display_.SendMovingCursor(kEncodingProbe);
+  if (port_.HasTerminal()) port_.EnterRawMode();
+  if (port_.HasTerminal() && EncodingProbeFits(port_.Size())) {
+    display_.RepaintAll({kModesReset, kEncodingProbe});
     input_.AwaitCursorReport();
     probe_asked_ms_ = port_.NowMs();
     probe_deadline_ = *probe_asked_ms_ + kEncodingProbeMs;
     port_.OweAnswerUntil(*probe_asked_ms_ + kLateProbeAnswerMs);
     input_.HoldEscUntil(*probe_deadline_);
+  } else {
+    display_.RepaintAll({kModesReset});
   }
   display_.Send(kCursorHidden);
-  display_.RepaintAll();
   UpdateSignalRestore();
 }
 

@@ -113,6 +113,31 @@ constexpr std::chrono::milliseconds kAfterTheAnswers{300};
 // In two pieces 60 ms apart, from the question on.
 const std::vector<AnswerPart> kSplit = {{0, AnswerPart::kHead}, {60, AnswerPart::kTail}};
 
+// The start question is asked on the erased screen once the modes an
+// earlier program left are reset, and its row is erased again at once, with
+// no second erase of the whole screen (which some terminals would move,
+// with the question's ä on it, into their scrollback).
+TEST(StartQuestion, ComesAfterTheEraseAndTheResetAndItsRowIsErasedAgain) {
+  const std::string erase = "\x1b[0m\x1b[H\x1b[2J";
+  const std::string reset = "\x1b[4l\x1b[?6l\x1b[r\x1b(B\x1b)B\x0f\x1b F";
+  const std::string question = "\x1b[2H\xC3\xA4\x1b[6n";
+  JobSession session;
+  ASSERT_TRUE(AnswerQuestion(session, 2, {{0}}));
+  ASSERT_TRUE(session.WaitForOutput(kStartWord));
+  const std::string output = session.Output();
+  const std::size_t asked = output.find(question);
+  ASSERT_NE(asked, std::string::npos) << Escaped(output);
+  const std::size_t erased = output.find(erase);
+  ASSERT_LT(erased, asked) << Escaped(output);
+  EXPECT_EQ(Escaped(output.substr(erased, asked - erased)), Escaped(erase + reset));
+  EXPECT_EQ(Escaped(output.substr(asked + question.size(), 4)), Escaped("\x1b[2K"))
+      << "its row erased";
+  EXPECT_EQ(output.find("\x1b[2J", asked), std::string::npos) << Escaped(output);
+  ASSERT_TRUE(OnToTheMenu(session));
+  ASSERT_TRUE(EndAtTheMenu(session));
+  EXPECT_EQ(Escaped(session.LeftoverInput()), "");
+}
+
 const std::vector<StartAnswer> kLateOrRepeated = {
     {"Late", 2, {{400}}},
     {"Twice", 2, {{0}, {400}}},

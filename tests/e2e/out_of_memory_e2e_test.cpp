@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <string_view>
 
 #include "tests/e2e/program_steps.h"
 #include "tests/e2e/tmux.h"
@@ -96,25 +95,12 @@ StartRun RunWithAddressSpace(long limit_kb) {
   return run;
 }
 
-// Whether `errors` is the system loader's, which ends a program it could not
-// load before any of it runs: its shared libraries not mapped, or no room
-// for the first thread's thread-local storage.
-bool LoaderCouldNotLoad(const std::string& errors) {
-  for (const std::string_view message :
-       {"error while loading shared libraries", "cannot allocate TLS data structures"}) {
-    if (errors.find(message) != std::string::npos) return true;
-  }
-  return false;
-}
-
-TEST(LoaderCouldNotLoad, TellsBothLoaderMessagesFromTheProgramsOwn) {
-  EXPECT_TRUE(LoaderCouldNotLoad(
-      "build/mausmenu: error while loading shared libraries: libstdc++.so.6: failed to map "
-      "segment from shared object\n"));
-  EXPECT_TRUE(LoaderCouldNotLoad("cannot allocate TLS data structures for initial thread\n"));
-  EXPECT_FALSE(LoaderCouldNotLoad("Nicht genuegend Speicher\n"));
-  EXPECT_FALSE(
-      LoaderCouldNotLoad("terminate called after throwing an instance of 'std::bad_alloc'\n"));
+// Whether the system loader gave up before the program ran: too little
+// room for its shared libraries, or for the first thread's TLS (which of
+// the two a limit hits depends on the binary's size, so on the build type).
+bool LoaderGaveUp(const std::string& errors) {
+  return errors.find("error while loading shared libraries") != std::string::npos ||
+         errors.find("cannot allocate TLS data structures for initial thread") != std::string::npos;
 }
 
 // From too little memory to load the program up to enough to run it: every
@@ -130,7 +116,7 @@ TEST(OutOfMemoryAtStart, EndsWithOneGermanLineAndNoRuntimeText) {
   int reports = 0;
   for (long limit_kb = 3072; limit_kb <= 12288; limit_kb += 64) {
     const StartRun run = RunWithAddressSpace(limit_kb);
-    if (LoaderCouldNotLoad(run.errors)) continue;
+    if (LoaderGaveUp(run.errors)) continue;
     const bool reported = run.errors == "Nicht genuegend Speicher\n";
     reports += reported;
     EXPECT_TRUE(reported || run.errors.empty())

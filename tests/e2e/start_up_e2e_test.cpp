@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,23 @@ TEST(StartWithMouse, AKeyTypedBeforeTheStartEndsTheConfirmingWaitAtOnce) {
   ASSERT_TRUE(program.WaitForText(1, 1, "k")) << "the key is echoed while the shell holds";
   program.StartProgram();
   ASSERT_TRUE(WaitForMenuWithPointer(program, "the menu and the pointer without a further key"));
+}
+
+// tmux, like VTE and alacritty, moves an erased screen into its scrollback:
+// what the user had on the screen goes there as it was, untouched by the
+// start (no row of it carries the start question's ä).
+TEST(StartWithMouse, LeavesTheUsersEarlierRowsWholeInTheScrollback) {
+  TmuxProgram program({.before_start = "seq 40"});
+  ASSERT_TRUE(WaitForStartScreen(program));
+  std::istringstream history(program.History());
+  std::string kept;
+  for (std::string row; std::getline(history, row);) {
+    if (!row.empty()) kept += row + "\n";
+  }
+  std::string expected;
+  for (int line = 1; line <= 40; ++line) expected += std::to_string(line) + "\n";
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(program.Capture().AllText(), StartScreenText());
 }
 
 // Every key ends the confirming wait, the ones that would signal or stop a

@@ -83,6 +83,7 @@ std::string WrapperScript(const std::string& dir, const ProgramOptions& options)
         ": > \"$d/held\"\n"
         "while [ ! -e \"$d/go\" ]; do sleep 0.01; done\n";
   }
+  if (!options.before_start.empty()) script += options.before_start + "\n";
   if (options.job_control) script += "set -m\n";
   script += "sh -c " + ShellQuoted("echo $$ > \"$1/pid\"; exec " + command) + " sh \"$d\" " +
             ShellQuoted(program) + "\n" + "status=$?\n";
@@ -223,6 +224,10 @@ void TmuxProgram::SendBytes(std::string_view bytes) {
 
 Screen TmuxProgram::Capture() const {
   return Screen::Parse(RunTmux({"capture-pane", "-p", "-e", "-N", "-t", session_}).output);
+}
+
+std::string TmuxProgram::History() const {
+  return RunTmux({"capture-pane", "-p", "-S", "-", "-E", "-1", "-t", session_}).output;
 }
 
 std::string TmuxProgram::Query(std::string_view format) const {

@@ -103,6 +103,9 @@ struct ProgramOptions {
   // an interactive shell does, so that a stop signal stops it.  While it is
   // stopped the wrapper waits for Resume() and then continues it with fg.
   bool job_control = false;
+  // A shell command the wrapper runs in the pane right before the program,
+  // e.g. "seq 40" for earlier output on the screen.
+  std::string before_start = "";
 };
 
 // The environment variable MAUSMENU_E2E_WRAPPER, when set, is put before the
@@ -135,6 +138,9 @@ class TmuxProgram {
   ::testing::AssertionResult Signal(int signal);
 
   Screen Capture() const;
+  // The pane's scrollback (the rows above the screen) as text, one row a
+  // line, oldest first.
+  std::string History() const;
   // A tmux format, e.g. "#{mouse_any_flag}", as display-message -p expands it.
   std::string Query(std::string_view format) const;
   int QueryNumber(std::string_view format) const;

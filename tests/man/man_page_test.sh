@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page renders without a single warning, and shows the program's
 # screen texts byte for byte (rendered as UTF-8, where the a with umlaut is
-# C3 A4), with the program's version in its title line.
+# C3 A4), its options, with the program's version in its title line.
 # Usage: man_page_test.sh PATH/mausmenu.1 VERSION
 set -euo pipefail
 page=$1 version=$2
@@ -53,10 +53,21 @@ for text in "${texts[@]}"; do
     failed=1
   fi
 done
-for section in NAME SYNOPSIS DESCRIPTION SCREENS KEYS MOUSE ENVIRONMENT TERMINALS \
+for section in NAME SYNOPSIS OPTIONS DESCRIPTION SCREENS KEYS MOUSE ENVIRONMENT TERMINALS \
                "KEYS TYPED AHEAD" "EXIT STATUS"; do
   grep -qxF -- "$section" <<<"$rendered" || { echo "no section $section" >&2; failed=1; }
 done
+# The synopsis names both options, the OPTIONS section explains each, and
+# EXIT STATUS has the status of a refused argument.
+section_of() { awk -v name="$1" '/^[A-Z]/ { inside = ($0 == name) } inside' <<<"$rendered"; }
+for option in --help --version; do
+  grep -qxF -- "       mausmenu $option" <<<"$(section_of SYNOPSIS)" ||
+    { echo "the synopsis lacks \"mausmenu $option\"" >&2; failed=1; }
+  grep -qE -- "^       $option( |$)" <<<"$(section_of OPTIONS)" ||
+    { echo "the OPTIONS section does not explain $option" >&2; failed=1; }
+done
+grep -qE '^       2 ' <<<"$(section_of "EXIT STATUS")" ||
+  { echo "EXIT STATUS does not name status 2" >&2; failed=1; }
 grep -q "^\.TH MAUSMENU 1 [0-9-]* \"mausmenu $version\"" "$page" ||
   { echo "the title line does not name version $version" >&2; failed=1; }
 exit $failed

@@ -57,10 +57,8 @@ std::string ShellScript(const std::string& dir, int runs, const std::string& bef
          "exec 2>\"$d/shell-errors\"\n"
          "n=1\n"
          "while [ $n -le $runs ]; do\n"
-         "  " +
-         before_program +
-         "\n"
-         "  stty -g > \"$d/before$n\"\n"
+         "  stty -g > \"$d/before$n\"\n" +
+         before_program + "\n" +
          "  sh -c 'echo $$ > \"$1/pid$3\"; exec \"$2\" 2>>\"$1/program-errors\"' sh \"$d\" " +
          ShellQuoted(MAUSMENU_BINARY) + " $n\n" +
          "  status=$?\n"
@@ -82,60 +80,6 @@ std::string WithoutScriptHeader(std::string record) {
 }
 
 }  // namespace
-
-const TerminalKind& Xterm() {
-  static const TerminalKind kind{
-      "xterm",
-      "xterm",
-      {"-geometry", "80x25+0+0", "-b", "0", "-fa", "DejaVu Sans Mono", "-fs", "10"},
-      "-T"};
-  return kind;
-}
-
-const TerminalKind& Xterm8Bit() {
-  static const TerminalKind kind{"xterm_8bit",
-                                 "xterm",
-                                 {"-geometry", "80x25+0+0", "-b", "0", "-fa", "DejaVu Sans Mono",
-                                  "-fs", "10", "+u8", "-en", "ISO-8859-1"},
-                                 "-T",
-                                 "C",
-                                 true};
-  return kind;
-}
-
-const TerminalKind& Urxvt8Bit() {
-  static const TerminalKind kind{
-      "urxvt_8bit",
-      "urxvt",
-      {"-geometry", "80x25+0+0", "-b", "0", "+sb", "-fn", "xft:DejaVu Sans Mono:pixelsize=13"},
-      "-title",
-      "en_US.ISO-8859-1",
-      true,
-      "en_US"};
-  return kind;
-}
-
-const TerminalKind& Urxvt() {
-  static const TerminalKind kind{
-      "urxvt",
-      "urxvt",
-      {"-geometry", "80x25+0+0", "-b", "0", "+sb", "-fn", "xft:DejaVu Sans Mono:pixelsize=13"},
-      "-title"};
-  return kind;
-}
-
-std::string MissingTool(const TerminalKind& kind) {
-  for (const std::string& tool : {std::string("Xvfb"), std::string("xdotool"),
-                                  std::string("script"), std::string("tmux"), kind.executable}) {
-    if (!OnPath(tool)) return tool;
-  }
-  if (!kind.latin1_locale_source.empty()) {
-    if (!OnPath("localedef")) return "localedef";
-    const std::string source = "/usr/share/i18n/locales/" + kind.latin1_locale_source;
-    if (!std::filesystem::exists(source)) return source + " (Debian package locales)";
-  }
-  return "";
-}
 
 XTerminalRun::XTerminalRun(const TerminalKind& kind, int runs) : runs_(runs) {
   char dir_template[] = "/tmp/mausmenu-rt-XXXXXX";
@@ -241,12 +185,12 @@ bool XTerminalRun::StartTerminal(const TerminalKind& kind) {
     ADD_FAILURE() << "could not start " << kind.executable;
     return false;
   }
-  return FindWindow(title);
+  return FindWindow(title, kind);
 }
 
 // Waits for the terminal's window, gives it the keyboard and measures its
 // cells.  With no window manager the window stands where -geometry put it.
-bool XTerminalRun::FindWindow(const std::string& title) {
+bool XTerminalRun::FindWindow(const std::string& title, const TerminalKind& kind) {
   const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
   std::string window;
   while (window.empty()) {
@@ -263,6 +207,7 @@ bool XTerminalRun::FindWindow(const std::string& title) {
       std::this_thread::sleep_for(kPollInterval);
     }
   }
+  window_ = window;
   Xdotool({"windowfocus", window});
   const CommandResult geometry =
       RunCommand({"xdotool", "getwindowgeometry", "--shell", window}, {"DISPLAY=" + display_});
@@ -278,13 +223,13 @@ bool XTerminalRun::FindWindow(const std::string& title) {
     if (key == "WIDTH") width = value;
     if (key == "HEIGHT") height = value;
   }
-  if (width <= 0 || height <= 0 || width % e2e::kColumns != 0 || height % e2e::kRows != 0) {
-    ADD_FAILURE() << "the window is not 80x25 cells of a whole number of pixels: "
-                  << geometry.output;
+  if (width <= 0 || height <= 0 || width % kind.columns != 0 || height % kind.rows != 0) {
+    ADD_FAILURE() << "the window is not " << kind.columns << "x" << kind.rows
+                  << " cells of a whole number of pixels: " << geometry.output;
     return false;
   }
-  cell_width_ = width / e2e::kColumns;
-  cell_height_ = height / e2e::kRows;
+  cell_width_ = width / kind.columns;
+  cell_height_ = height / kind.rows;
   return true;
 }
 
@@ -333,6 +278,11 @@ void XTerminalRun::Press(int button) { Xdotool({"mousedown", std::to_string(butt
 void XTerminalRun::Release(int button) { Xdotool({"mouseup", std::to_string(button)}); }
 void XTerminalRun::Key(std::string_view key_name) { Xdotool({"key", std::string(key_name)}); }
 void XTerminalRun::Type(std::string_view text) { Xdotool({"type", std::string(text)}); }
+
+void XTerminalRun::Resize(int columns, int rows) {
+  Xdotool({"windowsize", "--sync", window_, std::to_string(columns * cell_width_),
+           std::to_string(rows * cell_height_)});
+}
 
 Screen XTerminalRun::Capture() const {
   return Screen::Parse(RunTmux({"capture-pane", "-p", "-e", "-N", "-t", replay_session_}).output);

@@ -47,8 +47,11 @@ struct TerminalKind {
   // ("en_US") and the ISO-8859-1 charmap in a directory of the run's own
   // (LOCPATH): an 8-bit locale without touching the system.
   std::string latin1_locale_source = "";
-  // A shell command run before each start of the program (a mode another
-  // program may have left the terminal in), or "".
+  // The window in cells, as its -geometry says.
+  int columns = e2e::kColumns;
+  int rows = e2e::kRows;
+  // Shell commands run before each run of the program in the shell that
+  // runs it, e.g. a printf of the modes an earlier program left.
   std::string before_program = "";
 };
 
@@ -69,6 +72,9 @@ const TerminalKind& Xterm8Bit();
 // rxvt-unicode under an ISO-8859-1 locale made for the run: an 8-bit
 // terminal whose locale says so.
 const TerminalKind& Urxvt8Bit();
+
+// `kind` in a window of `columns` x `rows` cells, named with its size.
+TerminalKind Sized(TerminalKind kind, int columns, int rows);
 
 // The first of Xvfb, xdotool, script, tmux and the terminal that is not on
 // PATH (or localedef and the locale source a kind needs), or "" when all
@@ -97,6 +103,8 @@ class XTerminalRun {
   // A key by its X name ("x", "Escape", "Return"), or text typed as keys.
   void Key(std::string_view key_name);
   void Type(std::string_view text);
+  // The window made `columns` x `rows` cells (the terminal tells the program).
+  void Resize(int columns, int rows);
 
   Screen Capture() const;
   // Polls the screen until `holds`, for at most 30 s; the failure names
@@ -118,7 +126,7 @@ class XTerminalRun {
   bool StartDisplay();
   bool StartTerminal(const TerminalKind& kind);
   bool MakeLocale(const TerminalKind& kind);
-  bool FindWindow(const std::string& title);
+  bool FindWindow(const std::string& title, const TerminalKind& kind);
   bool StartReplay(bool latin1);
   void EndOrphanedProgram(int run) const;
   void Xdotool(const std::vector<std::string>& arguments) const;
@@ -132,6 +140,7 @@ class XTerminalRun {
   pid_t xvfb_pid_ = 0;
   pid_t terminal_pid_ = 0;
   std::string replay_session_;
+  std::string window_;
   int window_x_ = 0, window_y_ = 0, cell_width_ = 0, cell_height_ = 0;
   bool started_ = false;
 };

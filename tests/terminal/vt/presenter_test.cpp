@@ -337,22 +337,42 @@ TEST_F(Presenting, RandomChangesAlwaysLeaveTheFrameShown) {
 
 // ---------------------------------------------------------------------------
 
-TEST(ColorModeFromColorterm, OnlyTruecolorAnd24bitGiveTrueColour) {
+TEST(ColorModeFromEnvironment, TrueColourFromColortermButNeverUnderGnuScreen) {
   struct Case {
-    const char* colorterm;
+    terminal::vt::ColorEnvironment environment;
     ColorMode mode;
   };
+  constexpr ColorMode k16 = ColorMode::kIndexed16;
+  constexpr ColorMode k24 = ColorMode::kTrueColor;
+  constexpr const char* kSty = "4711.pts-3.host";
+  constexpr const char* kTmux = "/tmp/tmux-1000/default,4712,0";
   // clang-format off
   constexpr Case CASES[] = {
-      {nullptr, ColorMode::kIndexed16},     {"", ColorMode::kIndexed16},
-      {"truecolor", ColorMode::kTrueColor}, {"24bit", ColorMode::kTrueColor},
-      {"yes", ColorMode::kIndexed16},       {"truecolour", ColorMode::kIndexed16},
-      {"24bits", ColorMode::kIndexed16},    {"256color", ColorMode::kIndexed16},
+      // COLORTERM alone: only "truecolor" and "24bit" mean 24-bit colours.
+      {{nullptr}, k16},    {{""}, k16},          {{"truecolor"}, k24}, {{"24bit"}, k24},
+      {{"yes"}, k16},      {{"truecolour"}, k16}, {{"24bits"}, k16},   {{"256color"}, k16},
+      // GNU screen (TERM screen*, STY set, TMUX unset): the 16 colours.
+      {{"truecolor", "screen", kSty}, k16},
+      {{"24bit", "screen.xterm-256color", kSty}, k16},
+      {{"truecolor", "screen-256color", ""}, k16},
+      {{"256color", "screen", kSty}, k16},
+      // tmux sets TERM=screen* too, and TMUX: it keeps 24-bit colours.
+      {{"truecolor", "screen-256color", nullptr, kTmux}, k24},
+      {{"truecolor", "screen", kSty, kTmux}, k24},   // tmux started inside GNU screen
+      // Not GNU screen: a screen TERM without STY, STY with another TERM.
+      {{"truecolor", "screen", nullptr}, k24},     {{"truecolor", "xterm-256color", kSty}, k24},
+      {{"truecolor", "tmux-256color", kSty}, k24}, {{"truecolor", nullptr, kSty}, k24},
+      {{"truecolor", "xscreen", kSty}, k24},
   };
   // clang-format on
   for (const Case& test : CASES) {
-    SCOPED_TRACE(test.colorterm ? test.colorterm : "(unset)");
-    EXPECT_EQ(terminal::vt::ColorModeFromColorterm(test.colorterm), test.mode);
+    const auto shown = [](const char* value) {
+      return value ? "\"" + std::string(value) + "\"" : std::string("unset");
+    };
+    SCOPED_TRACE("COLORTERM " + shown(test.environment.colorterm) + ", TERM " +
+                 shown(test.environment.term) + ", STY " + shown(test.environment.sty) + ", TMUX " +
+                 shown(test.environment.tmux));
+    EXPECT_EQ(terminal::vt::ColorModeFromEnvironment(test.environment), test.mode);
   }
 }
 

@@ -48,15 +48,18 @@ class Probe : public test_support::MemoryTerminalTest {
   }
 };
 
-TEST_F(Probe, ComesFirstThenTheErasedScreenInTheLocalesEncoding) {
+TEST_F(Probe, FollowsTheEraseAndTheScreenComesInTheLocalesEncoding) {
   port.codeset = "ISO-8859-1";
   Start();
   Looks(1);
   EXPECT_EQ(port.writes, 1u) << "probe and first screen in one write";
-  EXPECT_EQ(Escaped(port.written.substr(0, kProbe.size())), Escaped(kProbe));
-  EXPECT_LT(port.written.find("\x1b[2J"), port.written.find(kGewaehltLatin1))
-      << "probe cells erased";
-  EXPECT_TRUE(Shows(kGewaehltLatin1));
+  const std::size_t probe_at = port.written.find(kProbe);
+  ASSERT_NE(probe_at, std::string::npos);
+  EXPECT_LT(port.written.find("\x1b[2J"), probe_at) << "asked on the erased screen";
+  EXPECT_EQ(port.written.find("\x1b[2J", probe_at), std::string::npos) << "erased once";
+  EXPECT_EQ(Escaped(port.written.substr(probe_at + kProbe.size(), 4)), Escaped("\x1b[2K"))
+      << "its row erased right after it";
+  EXPECT_TRUE(Shows(kGewaehltLatin1, probe_at));
 }
 
 TEST_F(Probe, ColumnTwoMeansUtf8EvenUnderALatinLocale) {

@@ -27,8 +27,8 @@ using test_support::ScriptExhausted;
 test_support::VirtualTerminal ShownAfter(std::string bytes) {
   for (const std::string_view mode :
        {terminal::vt::kMouseReportingOn, terminal::vt::kMouseReportingOff,
-        terminal::vt::kCursorHidden, terminal::vt::kEraseAll, terminal::vt::kEncodingProbe,
-        std::string_view("\x1b[?25h"), std::string_view("\x18")}) {
+        terminal::vt::kCursorHidden, terminal::vt::kEraseAll, terminal::vt::kModesReset,
+        terminal::vt::kEncodingProbe, std::string_view("\x1b[?25h"), std::string_view("\x18")}) {
     for (auto at = bytes.find(mode); at != std::string::npos; at = bytes.find(mode, at)) {
       bytes.erase(at, mode.size());
     }
