@@ -82,9 +82,6 @@ std::string SlowLinkReports() {
   return reports;
 }
 
-// How long after the start question the program looks for its answer.
-constexpr int kLateAnswerMs = 2000;
-
 }  // namespace
 
 void MeasureIdleStates(const char* program_path, double spin_ms) {
@@ -106,10 +103,8 @@ void MeasureIdleStates(const char* program_path, double spin_ms) {
     PtyChild program = Spawn({program_path}, nullptr, "dumb", 80, 25);
     Send(program, "k");  // typed before the program reads anything
     Expect(program, 1, 1, "Maus nicht gefunden", "the message without a mouse");
-    // This terminal never answers the start question: the wait reads what
-    // comes, to look for the answer, until 2 s after the question, and
-    // wakes once at that mark.  Idle is what follows.
-    PumpQuiet(program, kLateAnswerMs);
+    // This terminal never answers the start question: the measure spans
+    // the end of the 2 s in which the answer is looked for.
     ReportIdle("no mouse, key typed ahead", MeasureIdle(program), spin_ms);
     Finish(program);
   }

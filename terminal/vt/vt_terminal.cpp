@@ -1,8 +1,5 @@
 #include "terminal/vt/vt_terminal.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "terminal/vt/encoding_probe.h"
 
 namespace terminal::vt {
@@ -99,6 +96,7 @@ void VtTerminal::CloseProbeWindow() {
 void VtTerminal::GiveUpProbe() {
   probe_asked_ms_.reset();
   input_.StopAwaitingCursorReport();
+  port_.OweAnswerUntil(std::nullopt);
 }
 
 // Waits for the probe's answer until it comes or its time is over; once
@@ -212,6 +210,10 @@ bool VtTerminal::WaitOutLateAnswer() {
   while (ProbeOutstanding() || input_.Deadline()) {
     WaitForAnswerOrEsc();
     Present();
+    FollowProbeTime();
+    // Past the answer's 2 s, bytes that came are a key going down, and
+    // nothing more is read to look for the answer.
+    if (!ProbeOutstanding() && !input_.Deadline()) return UnreadOrGone() == 0;
     ReadReady();
     if (input_.KeysRead() != keys_before) return false;
   }
@@ -219,13 +221,10 @@ bool VtTerminal::WaitOutLateAnswer() {
 }
 
 // Waits in poll for input or a signal, at the longest until a pending lone
-// ESC settles or the answer is no longer owed (one of them is there).
+// ESC settles.  The end of the answer's 2 s needs no wake of its own: the
+// next byte to come is read only if it came within them.
 void VtTerminal::WaitForAnswerOrEsc() {
-  std::int64_t until = input_.Deadline().value_or(std::numeric_limits<std::int64_t>::max());
-  if (ProbeOutstanding()) until = std::min(until, *probe_asked_ms_ + kLateProbeAnswerMs);
-  port_.Wait(
-      true, false,
-      static_cast<int>(std::clamp<std::int64_t>(until - port_.NowMs(), 0, kLateProbeAnswerMs)));
+  port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
   HandleSignals();
 }
 

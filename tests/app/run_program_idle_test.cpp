@@ -108,18 +108,22 @@ TEST(NoMouseWait, KeysTypedAheadAreKeptAndTheWaitSleepsUntilTheNextKey) {
   EXPECT_EQ(run.port.timed_waits, 0);
 }
 
-// With no answer the question's 200 ms and the 2 s its late answer is
-// looked for are the only time limits: two timed waits (the key came
-// within the 2 s), then the wait for a key has none.
-TEST(NoMouseWait, WithoutAnAnswerTheQuestionsTimesAreTheOnlyTimedWaits) {
-  ProgramRun run;
-  run.port.env["TERM"] = "dumb";
-  run.port.terminal_unread = "ab";
-  run.port.Type("c");
-  run.Run();
-  ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
-  EXPECT_EQ(run.port.handed_back + run.port.terminal_unread, "abc") << "all three, in order";
-  EXPECT_EQ(run.port.timed_waits, 2);
+// With no answer the question's 200 ms are the only time limit: one timed
+// wait, then the wait for a key has none.
+// So also when the key comes after the 2 s in which a late answer is looked
+// for: their end needs no wake of its own.
+TEST(NoMouseWait, WithoutAnAnswerTheQuestionIsTheOnlyTimedWait) {
+  for (const std::int64_t key_after_ms : {1000, 3000}) {
+    SCOPED_TRACE(key_after_ms);
+    ProgramRun run;
+    run.port.env["TERM"] = "dumb";
+    run.port.terminal_unread = "ab";
+    run.port.Type("c", key_after_ms);
+    run.Run();
+    ASSERT_EQ(run.outcome, ProgramRun::Outcome::kEnded);
+    EXPECT_EQ(run.port.handed_back + run.port.terminal_unread, "abc") << "all three, in order";
+    EXPECT_EQ(run.port.timed_waits, 1);
+  }
 }
 
 }  // namespace
