@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "terminal/pc_attribute.h"
 #include "terminal/vt/control_sequences.h"
 
 namespace terminal::vt {
@@ -271,12 +272,6 @@ ColorMode ColorModeFromEnvironment(const ColorEnvironment& environment) {
   const bool under_gnu_screen =
       screen_term && environment.sty != nullptr && environment.tmux == nullptr;
   return under_gnu_screen ? ColorMode::kIndexed16 : ColorMode::kTrueColor;
-}
-
-Cell WithPointerDrawn(Cell cell) {
-  cell.fg = static_cast<std::uint8_t>((cell.fg & 7) ^ 7);
-  cell.bg = static_cast<std::uint8_t>((cell.bg & 7) ^ 7);
-  return cell;
 }
 
 bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, ColorMode mode,

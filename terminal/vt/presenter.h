@@ -28,10 +28,6 @@ struct ColorEnvironment {
 // sets TERM=screen* but sets TMUX too, and keeps 24-bit colours.
 ColorMode ColorModeFromEnvironment(const ColorEnvironment& environment);
 
-// `cell` as shown with the PC text-mode pointer over it: same character,
-// attribute (attribute AND 77h) XOR 77h.
-Cell WithPointerDrawn(Cell cell);
-
 // The colour attributes the terminal has in force, as SGR last set them.
 struct SgrState {
   std::uint8_t fg = 0;   // 0-15, PC numbering

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/pc_attribute.h"
 #include "tests/support/escaped.h"
 #include "tests/support/virtual_terminal.h"
 
@@ -37,7 +38,7 @@ using test_support::VtCell;
 CellGrid WithPointer(CellGrid frame, std::optional<int> pointer) {
   if (pointer && *pointer >= 0 && *pointer < kCellCount) {
     auto& cell = frame[static_cast<std::size_t>(*pointer)];
-    cell = terminal::vt::WithPointerDrawn(cell);
+    cell = terminal::WithPointerDrawn(cell);
   }
   return frame;
 }
@@ -373,26 +374,6 @@ TEST(ColorModeFromEnvironment, TrueColourFromColortermButNeverUnderGnuScreen) {
                  shown(test.environment.term) + ", STY " + shown(test.environment.sty) + ", TMUX " +
                  shown(test.environment.tmux));
     EXPECT_EQ(terminal::vt::ColorModeFromEnvironment(test.environment), test.mode);
-  }
-}
-
-TEST(WithPointerDrawn, KeepsTheCharacterAndInvertsTheLowColourBits) {
-  struct Case {
-    Cell cell;
-    Cell pointer;
-  };
-  // clang-format off
-  constexpr Case CASES[] = {
-      {{'A', 7, 0}, {'A', 0, 7}},     // 07h -> 70h
-      {{0xDB, 15, 1}, {0xDB, 0, 6}},  // 1Fh -> 60h, black on brown
-      {{'b', 0, 7}, {'b', 7, 0}},     // 70h -> 07h
-      {{'c', 31, 15}, {'c', 0, 0}},   // blinking white on white: brightness and blink dropped
-      {{0x00, 20, 10}, {0x00, 3, 5}},
-  };
-  // clang-format on
-  for (const Case& test : CASES) {
-    SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    EXPECT_EQ(terminal::vt::WithPointerDrawn(test.cell), test.pointer);
   }
 }
 

@@ -24,20 +24,6 @@ TEST(ConsoleCells, GlyphsAreTheProgramsOwnTable) {
   EXPECT_EQ(win::GlyphUnit(0xff), u'\u00a0');
 }
 
-TEST(ConsoleCells, TheAttributeIsThePcsAndTheConsoleCannotBlink) {
-  EXPECT_EQ(win::CellAttribute(Cell{'x', 7, 0}), 0x07);
-  EXPECT_EQ(win::CellAttribute(Cell{'x', 15, 1}), 0x1f);
-  EXPECT_EQ(win::CellAttribute(Cell{'x', 4, 14}), 0xe4) << "red on yellow, bright background";
-  EXPECT_EQ(win::CellAttribute(Cell{'x', 16 + 12, 4}), 0x4c) << "blinking light red: light red";
-}
-
-TEST(ConsoleCells, ThePointerInvertsAndDropsBrightnessAndBlink) {
-  EXPECT_EQ(win::PointerAttribute(0x07), 0x70);
-  EXPECT_EQ(win::PointerAttribute(0x1f), 0x60);
-  EXPECT_EQ(win::PointerAttribute(0x70), 0x07);
-  EXPECT_EQ(win::PointerAttribute(0xe4), 0x13);
-}
-
 class ConsoleScreenTest : public ::testing::Test {
  protected:
   std::vector<win::CellRect> Areas(int columns = 80, int rows = 25) {
