@@ -24,7 +24,8 @@ void CheckEvents(const std::vector<terminal::InputEvent>& events) {
   for (const terminal::InputEvent& event : events) {
     if (const auto* key = std::get_if<terminal::KeyEvent>(&event)) {
       Check(IsKeyText(key->text));
-      Check(!key->raw.empty() && key->raw.size() <= terminal::vt::InputDecoder::kMaxPendingBytes);
+      Check(!terminal::HandBackBytes(*key).empty() &&
+            terminal::HandBackBytes(*key).size() <= terminal::vt::InputDecoder::kMaxPendingBytes);
     } else if (const auto* cursor = std::get_if<terminal::CursorReport>(&event)) {
       Check(cursor->row >= 1 && cursor->row <= 99999 && cursor->column >= 1 &&
             cursor->column <= 99999);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string_view>
+#include <span>
 
 #include "terminal/cell_grid.h"
 #include "terminal/input_events.h"
@@ -65,10 +65,11 @@ class Terminal {
   // the sink).
   virtual void StopMouseReporting() = 0;
   // Then: the pointer's cell shown in its own colours, the cursor placed on
-  // (row, column) (column 81 shows as 80) and shown, `unread_keys` handed
+  // (row, column) (column 81 shows as 80) and shown, `unread_keys` (the
+  // program's, oldest first, each with its own back end's token) handed
   // back to the terminal's input ahead of what was never read, the
   // terminal's settings restored; exits with `status`.
-  [[noreturn]] virtual void Finish(int row, int column, std::string_view unread_keys,
+  [[noreturn]] virtual void Finish(int row, int column, std::span<const KeyEvent> unread_keys,
                                    int status) = 0;
 
   // How many times Look has waited (for tests and benchmarks).

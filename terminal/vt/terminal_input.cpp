@@ -90,7 +90,7 @@ bool TerminalInput::DeliverKept() {
 std::string TerminalInput::KeptKeyBytes() const {
   std::string bytes;
   for (const InputEvent& event : kept_) {
-    if (const auto* key = std::get_if<KeyEvent>(&event)) bytes += key->raw;
+    if (const auto* key = std::get_if<KeyEvent>(&event)) bytes += HandBackBytes(*key);
   }
   return bytes;
 }

@@ -91,11 +91,12 @@ class VtTerminal : public Terminal {
   // is read, and that is all.
   void StopMouseReporting() override;
   // Then: places the cursor on (row, column) (column 81 shows as 80), shows
-  // it, resets the colours, hands back `unread_keys`, the keys the key-down
+  // it, resets the colours, hands back the bytes of `unread_keys`, the keys the key-down
   // wait kept back and what the decoder still holds (where the system
   // refuses, nothing more is read: the bytes never read stay for the
   // shell), restores the terminal settings and exits with `status`.
-  [[noreturn]] void Finish(int row, int column, std::string_view unread_keys, int status) override;
+  [[noreturn]] void Finish(int row, int column, std::span<const KeyEvent> unread_keys,
+                           int status) override;
 
   // How many times Look has waited in poll (for tests and benchmarks).
   std::uint64_t IdleWaits() const override { return idle_.Waits(); }

@@ -63,13 +63,14 @@ void VtTerminal::StopMouseReporting() {
   if (round_trip_ms_) port_.OweAnswerUntil(std::nullopt);
 }
 
-void VtTerminal::Finish(int row, int column, std::string_view unread_keys, int status) {
+void VtTerminal::Finish(int row, int column, std::span<const KeyEvent> unread_keys, int status) {
   Present();
   display_.SendRestore(mouse_reporting_, CursorPlace{row, std::min(column, kColumns)});
   mouse_reporting_ = false;
   Present();
   if (port_.HasTerminal()) {
-    std::string keys(unread_keys);
+    std::string keys;
+    for (const KeyEvent& key : unread_keys) keys += HandBackBytes(key);
     keys += input_.KeptKeyBytes();
     keys += input_.Pending();
     // Handed back while the terminal is still raw, so nothing echoes them.

@@ -68,11 +68,12 @@ class ConsoleTerminal : public Terminal {
   // mouse (the console has no reports on their way).
   void StopMouseReporting() override;
   // Then: the pointer's cell shown in its own attribute, the cursor placed
-  // on (row, column) (column 81 shows as 80), `unread_keys` (the bytes of
-  // RecordBytes) written back to the console input with the records still
+  // on (row, column) (column 81 shows as 80), the key records of
+  // `unread_keys` written back to the console input with the records still
   // waiting behind them, the console's modes, cursor and palette restored;
   // exits with `status`.
-  [[noreturn]] void Finish(int row, int column, std::string_view unread_keys, int status) override;
+  [[noreturn]] void Finish(int row, int column, std::span<const KeyEvent> unread_keys,
+                           int status) override;
 
   // How many times Look has waited (for tests and benchmarks).
   std::uint64_t IdleWaits() const override { return idle_.Waits(); }
@@ -95,7 +96,7 @@ class ConsoleTerminal : public Terminal {
   void ClearWindow();
   void ShowNotice();
   void UpdateEndCell();
-  void WriteBackKeys(std::string_view unread_keys);
+  void WriteBackKeys(std::span<const KeyEvent> unread_keys);
   [[noreturn]] void ConsoleGone();
 
   ConsolePort& console_;

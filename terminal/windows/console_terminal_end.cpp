@@ -14,7 +14,8 @@ void ConsoleTerminal::StopMouseReporting() {
   mouse_reporting_ = false;
 }
 
-void ConsoleTerminal::Finish(int row, int column, std::string_view unread_keys, int status) {
+void ConsoleTerminal::Finish(int row, int column, std::span<const KeyEvent> unread_keys,
+                             int status) {
   SetPointer(std::nullopt);
   FollowWindow();
   Present();
@@ -34,16 +35,17 @@ void ConsoleTerminal::Finish(int row, int column, std::string_view unread_keys, 
 // Each queued keystroke as a key-down and a key-up, oldest first; the
 // records still waiting are read and written back behind them, so that the
 // next program gets every key in the order it was typed.
-void ConsoleTerminal::WriteBackKeys(std::string_view unread_keys) {
-  const std::vector<KeyRecord> keys = RecordsFromBytes(unread_keys);
-  if (keys.empty()) return;
+void ConsoleTerminal::WriteBackKeys(std::span<const KeyEvent> unread_keys) {
   std::vector<KeyRecord> records;
-  for (KeyRecord key : keys) {
-    key.key_down = true;
-    records.push_back(key);
-    key.key_down = false;
-    records.push_back(key);
+  for (const KeyEvent& key : unread_keys) {
+    const auto* token = std::get_if<KeyRecordToken>(&key.hand_back);
+    if (token == nullptr) continue;
+    KeyRecord record = RecordOf(*token);
+    records.push_back(record);
+    record.key_down = false;
+    records.push_back(record);
   }
+  if (records.empty()) return;
   records_.clear();
   if (console_.ReadRecords(records_)) {
     for (const InputRecord& waiting : records_) {

@@ -17,7 +17,7 @@ namespace terminal {
 
 inline void PrintTo(const KeyEvent& key, std::ostream* out) {
   *out << "Key(\"" << test_support::Escaped(key.text) << "\" raw \""
-       << test_support::Escaped(key.raw) << "\")";
+       << test_support::Escaped(HandBackBytes(key)) << "\")";
 }
 
 inline void PrintTo(const MouseReport& report, std::ostream* out) {

@@ -23,7 +23,7 @@ using test_support::Escaped;
 
 std::string Describe(const InputEvent& event) {
   if (const auto* key = std::get_if<KeyEvent>(&event)) {
-    return "Key(\"" + Escaped(key->text) + "\" raw \"" + Escaped(key->raw) + "\")";
+    return "Key(\"" + Escaped(key->text) + "\" raw \"" + Escaped(HandBackBytes(*key)) + "\")";
   }
   if (const auto* report = std::get_if<MouseReport>(&event)) {
     return "Mouse(kind " + std::to_string(static_cast<int>(report->kind)) + " button " +

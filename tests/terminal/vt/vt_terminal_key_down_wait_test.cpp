@@ -27,7 +27,7 @@ class KeyDownWait : public test_support::MemoryTerminalTest {
   std::string KeptKeys() {
     LookIdle();
     std::string keys;
-    for (const auto& key : input.keys) keys += key.raw;
+    for (const auto& key : input.keys) keys += terminal::HandBackBytes(key);
     return keys;
   }
 };
@@ -121,7 +121,7 @@ TEST_F(KeyDownWaitOnASilentTerminal, WhatItKeptIsTakenByTheNextLook) {
   ASSERT_TRUE(input.keys.empty());
   LookIdle();
   std::string keys;
-  for (const auto& key : input.keys) keys += key.raw;
+  for (const auto& key : input.keys) keys += terminal::HandBackBytes(key);
   EXPECT_EQ(keys, "abcd");
   EXPECT_EQ(End(), 0);
   EXPECT_EQ(port.handed_back, "");

@@ -238,7 +238,7 @@ TEST_F(BareTerminal, TheNormalEndAndTheTerminalGoingAwayShowThePointersCellInIts
       if (gone) {
         for (;;) LookIdle();
       }
-      terminal.Finish(3, 1, "", 0);
+      terminal.Finish(3, 1, {}, 0);
     } catch (const test_support::ProgramEnded&) {
     }
     const auto shown = ShownAfter(port.written);
@@ -261,7 +261,7 @@ TEST_F(BareTerminal, AnEndInASmallWindowErasesTheNotice) {
   const std::string erase_notice = "\x1b[1;1H\x1b[2K\x1b[0m\x1b[?25h";
   EXPECT_EQ(Escaped(port.signal_restore), Escaped(erase_notice));
   try {
-    terminal.Finish(12, 30, "", 0);
+    terminal.Finish(12, 30, {}, 0);
   } catch (const test_support::ProgramEnded&) {
   }
   const std::string notice = "Bitte das Fenster auf mindestens 80 x 24";  // cut to 40
@@ -329,7 +329,7 @@ TEST_F(BareTerminal, TheEndReadsNothingMoreWhereKeysCannotBeHandedBack) {
     port.handed_back.clear();
     port.terminal_unread = "cd";  // never read
     try {
-      terminal.Finish(1, 1, "ab", 0);
+      terminal.Finish(1, 1, std::vector<terminal::KeyEvent>{{"a", "a"}, {"b", "b"}}, 0);
     } catch (const test_support::ProgramEnded&) {
     }
     EXPECT_EQ(port.handed_back + port.terminal_unread, refused ? "cd" : "abcd");

@@ -53,9 +53,11 @@ class ConsoleTerminal : public ::testing::Test {
       ADD_FAILURE() << "the look waited for a record that never comes";
     }
   }
-  int Finish(int row, int column, const std::string& unread_keys) {
+  int Finish(int row, int column, const std::vector<win::KeyRecord>& unread_keys = {}) {
+    std::vector<terminal::KeyEvent> keys;
+    for (const win::KeyRecord& key : unread_keys) keys.push_back({"", win::TokenOf(key)});
     try {
-      terminal.Finish(row, column, unread_keys, 0);
+      terminal.Finish(row, column, keys, 0);
     } catch (const ConsoleProgramEnded& ended) {
       return ended.status;
     }
@@ -246,7 +248,7 @@ TEST_F(ConsoleTerminal, AScrolledWindowGetsThePictureAndTheClicksAtItsNewTopLeft
   EXPECT_EQ(sink.reports[1].row, 13) << "counted from where the window stood when it came";
   Look();
   EXPECT_EQ(console.At(0, 60), (win::ConsoleCell{u'Q', 0x1f}));
-  EXPECT_EQ(Finish(25, 1, ""), 0);
+  EXPECT_EQ(Finish(25, 1), 0);
   EXPECT_EQ(console.cursor_y, 84) << "the end at the picture's new place";
   EXPECT_EQ(console.At(40, 72).attributes, 0x1f);
 }
@@ -276,7 +278,7 @@ TEST_F(ConsoleTerminal, TheEndShowsThePointersCellWritesKeysBackAndRestores) {
   const win::KeyRecord a = Key('A', u'a');
   const win::KeyRecord f1 = Key(0x70, 0);
   console.waiting = {Key('C', u'c'), Key('C', u'c', false), win::MouseRecord{}};
-  EXPECT_EQ(Finish(5, 81, win::RecordBytes(a) + win::RecordBytes(f1)), 0);
+  EXPECT_EQ(Finish(5, 81, {a, f1}), 0);
   EXPECT_EQ(console.At(40, 62).attributes, 0x1f) << "no inverted cell stays behind";
   EXPECT_TRUE(console.restored);
   EXPECT_EQ(console.cursor_x, 79) << "column 81 shows as 80";
@@ -310,7 +312,7 @@ TEST_F(ConsoleTerminal, AConsoleGoneShowsThePointersCellAndRestoresWithStatusOne
 TEST_F(ConsoleTerminal, WithNothingQueuedTheWaitingRecordsStayWhereTheyAre) {
   Start();
   console.waiting = {Key('C', u'c')};
-  EXPECT_EQ(Finish(1, 1, ""), 0);
+  EXPECT_EQ(Finish(1, 1), 0);
   EXPECT_TRUE(console.written_back.empty());
   EXPECT_EQ(console.waiting.size(), 1u);
 }
@@ -319,7 +321,7 @@ TEST_F(ConsoleTerminal, AnEndBehindTheNoticeErasesItAndLeavesTheCursorAtItsRow) 
   console.window = {0, 10, 60, 20};
   Start();
   Look();
-  EXPECT_EQ(Finish(5, 5, ""), 0);
+  EXPECT_EQ(Finish(5, 5), 0);
   EXPECT_EQ(console.At(0, 10), kBlank);
   EXPECT_EQ(console.cursor_x, 0);
   EXPECT_EQ(console.cursor_y, 10);
@@ -367,7 +369,7 @@ TEST_F(NoConsole, TheScreenGoesToStandardOutputAsBytes) {
   EXPECT_NE(console->standard_output.find('Z'), std::string::npos);
   int status = -1;
   try {
-    terminal->Finish(2, 1, "", 0);
+    terminal->Finish(2, 1, {}, 0);
   } catch (const ConsoleProgramEnded& ended) {
     status = ended.status;
   }
