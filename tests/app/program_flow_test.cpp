@@ -81,6 +81,6 @@ TEST_P(ProgramFlow, TheMouseTestScreenShowsTheButtonsAndThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBackEnd, ProgramFlow,
                          ::testing::ValuesIn(test_support::EveryBackEnd()),
-                         [](const auto& param_info) { return param_info.param()->Name(); });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace

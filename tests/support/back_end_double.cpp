@@ -30,7 +30,6 @@ void Replace(std::string& bytes, std::string_view what, std::string_view with) {
 
 class VtDouble final : public BackEndDouble {
  public:
-  std::string Name() const override { return "Vt"; }
   void SetWindow(int columns, int rows) override { port_.size = {columns, rows}; }
   void SetNoMouse() override { port_.env["TERM"] = "dumb"; }
   void RedirectInput(const std::string& bytes) override {
@@ -115,7 +114,6 @@ terminal::windows::KeyRecord KeyOf(char key, bool down) {
 
 class WindowsConsoleDouble final : public BackEndDouble {
  public:
-  std::string Name() const override { return "WindowsConsole"; }
   void SetWindow(int columns, int rows) override { console_.window = {0, 0, columns, rows}; }
   void SetNoMouse() override { console_.mouse_buttons = 0; }
   void RedirectInput(const std::string& bytes) override {
@@ -174,6 +172,8 @@ std::unique_ptr<BackEndDouble> VtBackEnd() { return std::make_unique<VtDouble>()
 std::unique_ptr<BackEndDouble> WindowsConsoleBackEnd() {
   return std::make_unique<WindowsConsoleDouble>();
 }
-std::vector<BackEndMaker> EveryBackEnd() { return {VtBackEnd, WindowsConsoleBackEnd}; }
+std::vector<BackEndMaker> EveryBackEnd() {
+  return {{"Vt", VtBackEnd}, {"WindowsConsole", WindowsConsoleBackEnd}};
+}
 
 }  // namespace test_support

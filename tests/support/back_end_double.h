@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@ namespace test_support {
 class BackEndDouble {
  public:
   virtual ~BackEndDouble() = default;
-  virtual std::string Name() const = 0;
 
   // Set up before Open.
   virtual void SetWindow(int columns, int rows) = 0;
@@ -48,8 +48,14 @@ class BackEndDouble {
   virtual std::string HandedBack() = 0;
 };
 
-// A fresh double of each back end, with its name.
-using BackEndMaker = std::function<std::unique_ptr<BackEndDouble>()>;
+// A back end by name, and how to make a fresh double of it.
+struct BackEndMaker {
+  std::string name;
+  std::function<std::unique_ptr<BackEndDouble>()> make;
+  std::unique_ptr<BackEndDouble> operator()() const { return make(); }
+};
+// Printed as its name where a parameterised test fails.
+inline void PrintTo(const BackEndMaker& maker, std::ostream* out) { *out << maker.name; }
 std::vector<BackEndMaker> EveryBackEnd();
 std::unique_ptr<BackEndDouble> VtBackEnd();
 std::unique_ptr<BackEndDouble> WindowsConsoleBackEnd();

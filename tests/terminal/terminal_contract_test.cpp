@@ -113,6 +113,6 @@ TEST_P(TerminalContract, RedirectedInputGivesItsBytesInOrderThenItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBackEnd, TerminalContract,
                          ::testing::ValuesIn(test_support::EveryBackEnd()),
-                         [](const auto& param_info) { return param_info.param()->Name(); });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
