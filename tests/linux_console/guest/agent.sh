@@ -1,0 +1,90 @@
+#!/bin/sh
+# The guest agent, on the virtio console: one command per line from the
+# host, one answer line each (fields separated by one space):
+#   ping                 -> pong
+#   run ID COMMAND...    -> ran ID       COMMAND typed into tty1's shell as
+#                                        ". /run/cmd/ID"; its status is kept
+#   status ID            -> status ID N  (N the exit status, or "running")
+#   settings ID          -> settings ID BEFORE AFTER  tty1's `stty -g` right
+#                                        before the command and right after it
+#                                        ("-" until then)
+#   screen               -> screen N HEX  /dev/vcsa1's N bytes as 2N hex digits:
+#                                        rows, columns, cursor x, y, then
+#                                        glyph byte and attribute per cell
+#   stty                 -> stty SETTINGS  tty1's `stty -g`
+#   kbmode               -> kbmode N     tty1's keyboard mode (KDGKBMODE)
+#   pid NAME             -> pid N        the newest process named NAME, or 0
+#   signal SIGNAL PID    -> signalled PID  (kill -SIGNAL PID)
+#   proc PID             -> proc PID UTIME STIME VOLUNTARY INVOLUNTARY
+#                                        CPU ticks and context switches
+# Anything else -> error WHAT.
+stty -echo -onlcr -icrnl
+mkdir -p /run/cmd
+
+# run_in_tty1 "ID COMMAND...": the command line kept as it came.
+run_in_tty1() {
+  id=${1%% *}
+  command=${1#"$id"}
+  case $id in *[!0-9]* | '') echo "error run needs a numeric id"; return ;; esac
+  file=/run/cmd/$id
+  printf 'stty -g >%s.before\n%s\nrun_status=$?\nstty -g >%s.after\necho $run_status >%s.status\n' \
+    "$file" "$command" "$file" "$file" >"$file"
+  /bin/guest_tool type /dev/tty1 ". /run/cmd/$id
+" && echo "ran $id" || echo "error typing into tty1"
+}
+
+command_status() {
+  case $1 in *[!0-9]* | '') echo "error status needs a numeric id"; return ;; esac
+  if [ -f "/run/cmd/$1.status" ]; then
+    echo "status $1 $(cat "/run/cmd/$1.status")"
+  else
+    echo "status $1 running"
+  fi
+}
+
+command_settings() {
+  case $1 in *[!0-9]* | '') echo "error settings needs a numeric id"; return ;; esac
+  before=$(cat "/run/cmd/$1.before" 2>/dev/null || echo -)
+  after=$(cat "/run/cmd/$1.after" 2>/dev/null || echo -)
+  echo "settings $1 $before $after"
+}
+
+send_signal() {
+  signal=${1%% *}
+  pid=${1#* }
+  case $signal$pid in *[!0-9A-Z]* | '') echo "error signal needs a name and a pid"; return ;; esac
+  kill -"$signal" "$pid" && echo "signalled $pid" || echo "error kill -$signal $pid"
+}
+
+screen() {
+  bytes=$(wc -c </dev/vcsa1)
+  echo "screen $bytes $(od -An -v -tx1 /dev/vcsa1 | tr -d ' \n')"
+}
+
+process_figures() {
+  case $1 in *[!0-9]* | '') echo "error proc needs a pid"; return ;; esac
+  [ -r "/proc/$1/stat" ] || { echo "error no process $1"; return; }
+  # stat's fields from the third (after the name in parentheses) on: utime
+  # (field 14) and stime (15) become $13 and $14.
+  set -- "$1" $(sed 's/.*) //' "/proc/$1/stat")
+  ticks="${13} ${14}"
+  voluntary=$(sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$1/status")
+  involuntary=$(sed -n 's/^nonvoluntary_ctxt_switches:[[:space:]]*//p' "/proc/$1/status")
+  echo "proc $1 $ticks $voluntary $involuntary"
+}
+
+while read -r verb rest; do
+  case $verb in
+    ping) echo pong ;;
+    run) run_in_tty1 "$rest" ;;
+    status) command_status "$rest" ;;
+    settings) command_settings "$rest" ;;
+    signal) send_signal "$rest" ;;
+    screen) screen ;;
+    stty) echo "stty $(stty -g </dev/tty1)" ;;
+    kbmode) echo "kbmode $(/bin/guest_tool kbmode /dev/tty1)" ;;
+    pid) echo "pid $( (pidof "$rest" || echo 0) | tr ' ' '\n' | sort -n | tail -n 1)" ;;
+    proc) process_figures "$rest" ;;
+    *) echo "error unknown command" ;;
+  esac
+done
