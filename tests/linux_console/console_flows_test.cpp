@@ -72,6 +72,43 @@ TEST(Harness, MouseMoveToReachesTheExactCellAsGpmDrawsIt) {
   }
 }
 
+// Polls `value` every 50 ms until it is `expected`, for at most 5 s.
+::testing::AssertionResult WaitForValue(const std::function<int()>& value, int expected,
+                                        std::string_view what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int last = value();
+  while (last != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(50));
+    last = value();
+  }
+  if (last == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << what << " is " << last << ", not " << expected;
+}
+
+TEST(Harness, CtrlAltFunctionKeysSwitchConsoles) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  ASSERT_EQ(vm->ActiveConsole(), 1);
+  vm->Keys({"ctrl", "alt", "f2"});
+  EXPECT_TRUE(WaitForValue([vm] { return vm->ActiveConsole(); }, 2, "the console shown"));
+  vm->Keys({"ctrl", "alt", "f1"});
+  EXPECT_TRUE(WaitForValue([vm] { return vm->ActiveConsole(); }, 1, "the console shown"));
+}
+
+TEST(Harness, ReadsAndSetsTheKeyboardModeAndReadsProcessFigures) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  const int mode = vm->KeyboardMode();
+  EXPECT_TRUE(mode == 1 || mode == 3) << "xlate or unicode at the shell, not " << mode;
+  EXPECT_EQ(vm->SetKeyboardMode(2), 2);
+  EXPECT_EQ(vm->SetKeyboardMode(mode), mode);
+
+  const int gpm = vm->Pid("gpm");
+  ASSERT_NE(gpm, 0);
+  const auto figures = vm->Figures(gpm);
+  ASSERT_TRUE(figures.has_value());
+  EXPECT_GE(figures->voluntary_switches, 1) << "gpm has slept at least once";
+  EXPECT_FALSE(vm->Figures(999999).has_value());
+}
+
 TEST(TermLinux, SaysNoMouseAKeyEndsItAndTheShellGetsTheKey) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
   const int mode_before = vm->KeyboardMode();
@@ -122,6 +159,18 @@ TEST(TermXterm, DrawsTheScreensAsInTmuxAndAGpmClickChangesNothing) {
   ExpectSameAsTmux(*vm, tmux, menu, "the menu with the pointer at the centre");
   vm->ScreenDump(vm->OutputDir() + "/menu-console.ppm");
 
+  const int pid = vm->Pid("mausmenu");
+  ASSERT_NE(pid, 0);
+  const auto idle_start = vm->Figures(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto idle_end = vm->Figures(pid);
+  ASSERT_TRUE(idle_start && idle_end);
+  std::cout << "idle in the menu for 1 s: " << idle_end->cpu_ticks - idle_start->cpu_ticks
+            << " CPU ticks, "
+            << idle_end->voluntary_switches - idle_start->voluntary_switches +
+                   idle_end->involuntary_switches - idle_start->involuntary_switches
+            << " context switches\n";
+
   const ConsoleScreen before_click = vm->Screen();
   vm->MouseMoveTo(8, 6);  // "Maus testen"
   vm->Button("left", true);
@@ -133,8 +182,6 @@ TEST(TermXterm, DrawsTheScreensAsInTmuxAndAGpmClickChangesNothing) {
   std::cout << "a gpm click on \"Maus testen\" changed these cells:\n"
             << ScreenDifferences(before_click, after_click);
 
-  const int pid = vm->Pid("mausmenu");
-  ASSERT_NE(pid, 0);
   ASSERT_TRUE(vm->Signal(pid, "TERM"));
   int status = -1;
   ASSERT_TRUE(vm->WaitForEnd(id, status));

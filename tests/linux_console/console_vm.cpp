@@ -244,20 +244,26 @@ std::string ConsoleVm::SettingsNow() {
   return fields.size() == 2 ? fields[1] : "";
 }
 
-int ConsoleVm::KeyboardMode() {
-  const auto fields = Fields("kbmode", "kbmode");
-  return fields.size() == 2 && fields[1].size() == 1 && std::isdigit(fields[1][0]) != 0
-             ? fields[1][0] - '0'
-             : -1;
-}
-
-int ConsoleVm::Pid(std::string_view name) {
-  const auto fields = Fields("pid " + std::string(name), "pid");
-  if (fields.size() != 2 || fields[1].size() > 9) return 0;
+int ConsoleVm::NumberAnswer(std::string_view request, std::string_view verb, std::size_t digits) {
+  const auto fields = Fields(request, verb);
+  if (fields.size() != 2 || fields[1].empty() || fields[1].size() > digits) return -1;
   for (char c : fields[1]) {
-    if (std::isdigit(static_cast<unsigned char>(c)) == 0) return 0;
+    if (std::isdigit(static_cast<unsigned char>(c)) == 0) return -1;
   }
   return std::stoi(fields[1]);
+}
+
+int ConsoleVm::KeyboardMode() { return NumberAnswer("kbmode", "kbmode", 1); }
+
+int ConsoleVm::SetKeyboardMode(int mode) {
+  return NumberAnswer("kbmode set " + std::to_string(mode), "kbmode", 1);
+}
+
+int ConsoleVm::ActiveConsole() { return NumberAnswer("active", "active", 2); }
+
+int ConsoleVm::Pid(std::string_view name) {
+  const int pid = NumberAnswer("pid " + std::string(name), "pid", 9);
+  return pid < 0 ? 0 : pid;
 }
 
 std::optional<ProcessFigures> ConsoleVm::Figures(int pid) {

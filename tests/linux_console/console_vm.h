@@ -84,9 +84,14 @@ class ConsoleVm {
   std::string SettingsNow();
   // tty1's keyboard mode (KDGKBMODE: 0 raw, 1 xlate, 2 medium-raw, 3 unicode).
   int KeyboardMode();
+  // Sets it (KDSKBMODE), as `kbd_mode` does; returns the mode read back.
+  int SetKeyboardMode(int mode);
+  // The number of the console shown (1 for tty1), or -1.
+  int ActiveConsole();
 
   // The newest process named `name`, or 0.
   int Pid(std::string_view name);
+  // Nothing when the process has ended.
   std::optional<ProcessFigures> Figures(int pid);
   bool Signal(int pid, std::string_view signal_name);  // "TERM", "TSTP", "CONT"
 
@@ -98,6 +103,8 @@ class ConsoleVm {
   // `verb`, lines before it (echoes) skipped; "" when none came.
   std::string Ask(std::string_view request, std::string_view verb);
   std::vector<std::string> Fields(std::string_view request, std::string_view verb);
+  // The answer's second field as a number of at most `digits` digits, or -1.
+  int NumberAnswer(std::string_view request, std::string_view verb, std::size_t digits);
   void SendOrFail(const std::vector<std::string>& events);
 
   QmpClient qmp_;

@@ -13,10 +13,14 @@
 #                                        glyph byte and attribute per cell
 #   stty                 -> stty SETTINGS  tty1's `stty -g`
 #   kbmode               -> kbmode N     tty1's keyboard mode (KDGKBMODE)
+#   kbmode set N         -> kbmode N     sets it first (KDSKBMODE), as
+#                                        `kbd_mode` would after a kill -9
+#   active               -> active N     the console shown (tty N)
 #   pid NAME             -> pid N        the newest process named NAME, or 0
 #   signal SIGNAL PID    -> signalled PID  (kill -SIGNAL PID)
 #   proc PID             -> proc PID UTIME STIME VOLUNTARY INVOLUNTARY
 #                                        CPU ticks and context switches
+#                                        ("proc PID gone" when it has ended)
 # Anything else -> error WHAT.
 stty -echo -onlcr -icrnl
 mkdir -p /run/cmd
@@ -56,6 +60,15 @@ send_signal() {
   kill -"$signal" "$pid" && echo "signalled $pid" || echo "error kill -$signal $pid"
 }
 
+keyboard_mode() {
+  case $1 in
+    '') ;;
+    "set "[0-4]) /bin/guest_tool kbmode /dev/tty1 "${1#set }" || return ;;
+    *) echo "error kbmode takes nothing or set 0-4"; return ;;
+  esac
+  echo "kbmode $(/bin/guest_tool kbmode /dev/tty1)"
+}
+
 screen() {
   bytes=$(wc -c </dev/vcsa1)
   echo "screen $bytes $(od -An -v -tx1 /dev/vcsa1 | tr -d ' \n')"
@@ -63,7 +76,7 @@ screen() {
 
 process_figures() {
   case $1 in *[!0-9]* | '') echo "error proc needs a pid"; return ;; esac
-  [ -r "/proc/$1/stat" ] || { echo "error no process $1"; return; }
+  [ -r "/proc/$1/stat" ] || { echo "proc $1 gone"; return; }
   # stat's fields from the third (after the name in parentheses) on: utime
   # (field 14) and stime (15) become $13 and $14.
   set -- "$1" $(sed 's/.*) //' "/proc/$1/stat")
@@ -82,7 +95,8 @@ while read -r verb rest; do
     signal) send_signal "$rest" ;;
     screen) screen ;;
     stty) echo "stty $(stty -g </dev/tty1)" ;;
-    kbmode) echo "kbmode $(/bin/guest_tool kbmode /dev/tty1)" ;;
+    kbmode) keyboard_mode "$rest" ;;
+    active) echo "active $(sed 's/^tty//' /sys/class/tty/tty0/active)" ;;
     pid) echo "pid $( (pidof "$rest" || echo 0) | tr ' ' '\n' | sort -n | tail -n 1)" ;;
     proc) process_figures "$rest" ;;
     *) echo "error unknown command" ;;
