@@ -52,14 +52,21 @@ std::optional<TypedKey> KeyFor(char c) {
   return std::nullopt;
 }
 
-// `units` of motion on `axis` as events of at most kMaxPiece units each, one
-// input-send-event apiece so that each reaches the guest as its own packet.
-std::vector<std::string> MotionPieces(std::string_view axis, int units) {
-  std::vector<std::string> pieces;
-  while (units != 0) {
+// A PS/2 IntelliMouse packet (gpm -t imps2 sets the mouse up so) is 4 bytes.
+constexpr long kBytesPerPacket = 4;
+
+// (dx, dy) as pieces of at most kMaxPiece units on each axis, both axes in
+// each piece.
+std::vector<std::pair<int, int>> MotionPieces(int dx, int dy) {
+  std::vector<std::pair<int, int>> pieces;
+  const auto take = [](int& units) {
     const int piece = units > kMaxPiece ? kMaxPiece : (units < -kMaxPiece ? -kMaxPiece : units);
-    pieces.push_back(RelativeMotion(axis, piece));
     units -= piece;
+    return piece;
+  };
+  while (dx != 0 || dy != 0) {
+    const int x = take(dx);
+    pieces.emplace_back(x, take(dy));
   }
   return pieces;
 }
@@ -133,15 +140,24 @@ void ConsoleVm::Type(std::string_view text) {
   }
 }
 
-void ConsoleVm::MouseMoveTo(int column, int row) {
-  // Past the top-left corner first: 84 columns, 30 rows.
-  std::vector<std::string> pieces = MotionPieces("x", -(kMaxPiece * 7));
-  for (std::string& piece : MotionPieces("y", -(kMaxPiece * 5))) pieces.push_back(piece);
-  for (std::string& piece : MotionPieces("x", (column - 1) * kUnitsPerColumn)) {
-    pieces.push_back(piece);
+void ConsoleVm::SendMotion(const std::vector<std::pair<int, int>>& pieces, long start,
+                           long& packets) {
+  for (const auto& [x, y] : pieces) {
+    SendOrFail({RelativeMotion("x", x), RelativeMotion("y", y)});
+    ++packets;
   }
-  for (std::string& piece : MotionPieces("y", (row - 1) * kUnitsPerRow)) pieces.push_back(piece);
-  for (const std::string& piece : pieces) SendOrFail({piece});
+  const std::string answer =
+      Ask("settle " + std::to_string(start + packets * kBytesPerPacket), "settled");
+  if (answer.empty()) ADD_FAILURE() << "the mouse's motion did not all reach gpm";
+}
+
+void ConsoleVm::MouseMoveTo(int column, int row) {
+  const long start = MouseInterrupts();
+  long packets = 0;
+  // Past the top-left corner first: 84 columns, 30 rows.
+  SendMotion(MotionPieces(-7 * kMaxPiece, -5 * kMaxPiece), start, packets);
+  SendMotion(MotionPieces((column - 1) * kUnitsPerColumn, (row - 1) * kUnitsPerRow), start,
+             packets);
 }
 
 void ConsoleVm::Button(std::string_view button, bool down) {
@@ -260,6 +276,8 @@ int ConsoleVm::SetKeyboardMode(int mode) {
 }
 
 int ConsoleVm::ActiveConsole() { return NumberAnswer("active", "active", 2); }
+
+long ConsoleVm::MouseInterrupts() { return NumberAnswer("mouse", "mouse", 9); }
 
 int ConsoleVm::Pid(std::string_view name) {
   const int pid = NumberAnswer("pid " + std::string(name), "pid", 9);

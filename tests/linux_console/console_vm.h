@@ -59,6 +59,9 @@ class ConsoleVm {
   // The mouse to the cell (1-based), as gpm counts it with no acceleration
   // (10 units a column, 20 a row): first past the top-left corner, then
   // exactly, in pieces of at most 120 units (a PS/2 packet holds 127).
+  // Each phase ends when gpm has read all of it (the kernel would add a
+  // motion gpm has not read yet to the next one, the corner's to the way
+  // back).
   void MouseMoveTo(int column, int row);
   // button "left", "right" or "middle".
   void Button(std::string_view button, bool down);
@@ -88,6 +91,8 @@ class ConsoleVm {
   int SetKeyboardMode(int mode);
   // The number of the console shown (1 for tty1), or -1.
   int ActiveConsole();
+  // The PS/2 mouse's interrupts so far (one per byte it sent), or -1.
+  long MouseInterrupts();
 
   // The newest process named `name`, or 0.
   int Pid(std::string_view name);
@@ -106,6 +111,9 @@ class ConsoleVm {
   // The answer's second field as a number of at most `digits` digits, or -1.
   int NumberAnswer(std::string_view request, std::string_view verb, std::size_t digits);
   void SendOrFail(const std::vector<std::string>& events);
+  // Sends the pieces (x, y) one packet each; then waits until gpm has read
+  // every packet sent since the mouse's interrupt count was `start`.
+  void SendMotion(const std::vector<std::pair<int, int>>& pieces, long start, long& packets);
 
   QmpClient qmp_;
   LineSocket agent_;

@@ -16,6 +16,12 @@
 #   kbmode set N         -> kbmode N     sets it first (KDSKBMODE), as
 #                                        `kbd_mode` would after a kill -9
 #   active               -> active N     the console shown (tty N)
+#   mouse                -> mouse N      the PS/2 mouse's interrupts so far
+#                                        (IRQ 12, one per byte from the mouse)
+#   settle N             -> settled N    waits (up to 3 s) until the mouse has
+#                                        sent N bytes and gpm sleeps, twice in
+#                                        a row 20 ms apart: gpm has read them
+#                                        ("unsettled N" when not)
 #   pid NAME             -> pid N        the newest process named NAME, or 0
 #   signal SIGNAL PID    -> signalled PID  (kill -SIGNAL PID)
 #   proc PID             -> proc PID UTIME STIME VOLUNTARY INVOLUNTARY
@@ -69,6 +75,26 @@ keyboard_mode() {
   echo "kbmode $(/bin/guest_tool kbmode /dev/tty1)"
 }
 
+mouse_interrupts() {
+  awk '$1 == "12:" { n = 0; for (i = 2; i <= NF && $i ~ /^[0-9]+$/; i++) n += $i; print n }' \
+    /proc/interrupts
+}
+
+settle_mouse() {
+  case $1 in *[!0-9]* | '') echo "error settle needs a byte count"; return ;; esac
+  gpm=$(pidof gpm | tr ' ' '\n' | sort -n | tail -n 1)
+  quiet=0 tries=0
+  while [ $tries -lt 150 ]; do
+    count=$(mouse_interrupts)
+    state=$(sed 's/.*) \(.\).*/\1/' "/proc/$gpm/stat" 2>/dev/null)
+    if [ "$count" -ge "$1" ] && [ "$state" = S ]; then quiet=$((quiet + 1)); else quiet=0; fi
+    [ $quiet -ge 2 ] && { echo "settled $count"; return; }
+    usleep 20000
+    tries=$((tries + 1))
+  done
+  echo "unsettled $count"
+}
+
 screen() {
   bytes=$(wc -c </dev/vcsa1)
   echo "screen $bytes $(od -An -v -tx1 /dev/vcsa1 | tr -d ' \n')"
@@ -96,6 +122,8 @@ while read -r verb rest; do
     screen) screen ;;
     stty) echo "stty $(stty -g </dev/tty1)" ;;
     kbmode) keyboard_mode "$rest" ;;
+    mouse) echo "mouse $(mouse_interrupts)" ;;
+    settle) settle_mouse "$rest" ;;
     active) echo "active $(sed 's/^tty//' /sys/class/tty/tty0/active)" ;;
     pid) echo "pid $( (pidof "$rest" || echo 0) | tr ' ' '\n' | sort -n | tail -n 1)" ;;
     proc) process_figures "$rest" ;;
