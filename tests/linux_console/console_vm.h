@@ -7,6 +7,21 @@
 // pictures); the test program's global environment attaches to it before
 // the first test and powers it off after the last.  Every test starts at
 // tty1's shell prompt and leaves it there.
+//
+// A flow, as a test writes it:
+//   LINUX_CONSOLE_VM_OR_SKIP(vm);
+//   const int id = vm->Run("mausmenu");        // typed at the prompt
+//   ASSERT_TRUE(vm->WaitForScreen([](const ConsoleScreen& s) { ... }, "the start"));
+//   vm->Key("shift");                          // keys through the PS/2 keyboard
+//   vm->MouseMoveTo(8, 6);                     // the mouse through gpm
+//   vm->Button("left", true);
+//   vm->Button("left", false);
+//   int status = -1;
+//   ASSERT_TRUE(vm->WaitForEnd(id, status));
+//   EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
+// Run types only the line ". /run/cmd/ID" into tty1 (TIOCSTI), so call it
+// only while the shell waits at its prompt; keys for the program go through
+// QMP and reach it as keys pressed on the console's keyboard.
 #pragma once
 
 #include <gtest/gtest.h>
