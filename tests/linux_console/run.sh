@@ -30,7 +30,7 @@ for tool in qemu-system-x86_64 busybox cpio gzip apt-get apt-cache dpkg-deb stri
 done
 busybox_is_static || skip "busybox is not linked statically (Debian: busybox-static)"
 
-cmake --build "$build" --target help 2>/dev/null | grep -q linux_console_tests || {
+[[ $(cmake --build "$build" --target help 2>/dev/null) == *linux_console_tests* ]] || {
   echo "$build has no target linux_console_tests: configure it with -DMAUSMENU_TESTS=ON" >&2
   exit 2
 }
