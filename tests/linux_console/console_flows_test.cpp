@@ -109,6 +109,25 @@ TEST(Harness, ReadsAndSetsTheKeyboardModeAndReadsProcessFigures) {
   EXPECT_FALSE(vm->Figures(999999).has_value());
 }
 
+TEST(Harness, TheShellStopsAJobAndBringsItBackWithFg) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  constexpr int kStopped = 128 + 20;  // SIGTSTP
+  const int id = vm->Run("sleep 60");
+  int pid = 0;
+  ASSERT_TRUE(WaitForValue([&] { return (pid = vm->Pid("sleep")) != 0; }, 1, "sleep runs"));
+  ASSERT_TRUE(vm->Signal(pid, "TSTP"));
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(id, status)) << "a stopped job gives the prompt back";
+  EXPECT_EQ(status, kStopped);
+
+  const int resumed = vm->Run("fg");
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_FALSE(vm->Status(resumed).has_value()) << "fg waits for the job again";
+  ASSERT_TRUE(vm->Signal(pid, "TERM"));
+  ASSERT_TRUE(vm->WaitForEnd(resumed, status));
+  EXPECT_EQ(status, kTerminatedBySigterm);
+}
+
 TEST(TermLinux, SaysNoMouseAKeyEndsItAndTheShellGetsTheKey) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
   const int mode_before = vm->KeyboardMode();
