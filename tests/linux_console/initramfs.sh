@@ -1,5 +1,9 @@
+# shellcheck shell=bash
 # The test machine's parts, sourced by run.sh: the Debian packages it is
 # made of, downloaded and unpacked (never installed), and its initramfs.
+
+# The guest's own files: /init and the agent.
+GUEST_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/guest
 
 # The kernel modules the guest loads, in this order after what each
 # depends on: the PS/2 mouse, the event devices, the virtio console.
@@ -100,8 +104,8 @@ build_initramfs() {
   for applet in $(busybox --list); do
     [ -e "$dir/bin/$applet" ] || ln -s busybox "$dir/bin/$applet"
   done
-  cp "$here/guest/init" "$dir/init"
-  cp "$here/guest/agent.sh" "$dir/bin/agent.sh"
+  cp "$GUEST_DIR/init" "$dir/init"
+  cp "$GUEST_DIR/agent.sh" "$dir/bin/agent.sh"
   cp "$build/tests/linux_console/linux_console_guest_tool" "$dir/bin/guest_tool"
   cp "$cache/root/usr/sbin/gpm" "$dir/usr/sbin/gpm"
   cp "$build/mausmenu" "$dir/usr/bin/mausmenu"

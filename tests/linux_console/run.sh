@@ -11,10 +11,10 @@
 # program, the test program and the guest's helper are built in it first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [GTEST_FILTER]" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 filter=${2:-*}
+# shellcheck source=tests/linux_console/initramfs.sh
 source "$here/initramfs.sh"
 
 skip() {

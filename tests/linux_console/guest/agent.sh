@@ -37,6 +37,7 @@ run_in_tty1() {
   command=${1#"$id"}
   case $id in *[!0-9]* | '') echo "error run needs a numeric id"; return ;; esac
   file=/run/cmd/$id
+  # shellcheck disable=SC2016  # $? is for the shell that runs the file
   printf 'stty -g >%s.before\n%s\nrun_status=$?\nstty -g >%s.after\necho $run_status >%s.status\n' \
     "$file" "$command" "$file" "$file" >"$file"
   /bin/guest_tool type /dev/tty1 ". /run/cmd/$id
@@ -105,6 +106,7 @@ process_figures() {
   [ -r "/proc/$1/stat" ] || { echo "proc $1 gone"; return; }
   # stat's fields from the third (after the name in parentheses) on: utime
   # (field 14) and stime (15) become $13 and $14.
+  # shellcheck disable=SC2046  # the fields are split on purpose
   set -- "$1" $(sed 's/.*) //' "/proc/$1/stat")
   ticks="${13} ${14}"
   voluntary=$(sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$1/status")
