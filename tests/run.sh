@@ -95,6 +95,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   -DMAUSMENU_SANITIZE=ON
 run_e2e_under_valgrind
 run_fuzzers
+# The program on a Linux text console in a virtual machine, with gpm (a
+# "skipped: ..." line where QEMU, a static busybox or the packages are missing).
+tests/linux_console/run.sh build
 # The program in wine's console window (skips itself where a tool is missing),
 # its screens compared with those of the Unix program built above.
 E2E_UNIX_PROGRAM=build/mausmenu tests/windows_e2e/run.sh
