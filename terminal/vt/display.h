@@ -12,7 +12,7 @@
 
 #include "terminal/cell_grid.h"
 #include "terminal/vt/control_sequences.h"
-#include "terminal/vt/presenter.h"
+#include "terminal/presenter.h"
 #include "terminal/vt/vt_port.h"
 
 namespace terminal::vt {

@@ -95,7 +95,7 @@ class VtDouble final : public BackEndDouble {
     }
     Replace(bytes, "\x1b[H", "\x1b[1;1H");
     Replace(bytes, "\x1b[0m", "\x1b[0;37;40m");
-    VirtualTerminal shown(terminal::vt::ColorMode::kIndexed16);
+    VirtualTerminal shown(terminal::ColorMode::kIndexed16);
     shown.Apply(bytes);
     return shown;
   }
