@@ -1,19 +1,13 @@
-// mausmenu: the mouse menu on the terminal it is started in; built for
-// Windows, on the console it is started in.  --help and --version are
-// answered before the terminal is opened, and touch it not at all.
+// mausmenu: the mouse menu on the terminal it is started in (built for
+// Windows, on the Windows console it is started in).  --help and --version
+// are answered before the terminal is opened, and touch it not at all.
 #include <cstdio>
 #include <span>
 
 #include "app/command_line.h"
 #include "app/run_program.h"
 #include "console/failure.h"
-#ifdef _WIN32
-#include "terminal/windows/console_win32.h"
-using SystemPort = terminal::windows::Win32Console;
-#else
-#include "terminal/posix/posix_port.h"
-using SystemPort = terminal::PosixPort;
-#endif
+#include "terminal/open_terminal.h"
 
 namespace {
 
@@ -38,6 +32,5 @@ int main(int argc, char* argv[]) {
     WriteAll(answer.standard_error, stderr);
     return answer.status;
   }
-  SystemPort port;
-  app::RunProgram(port);
+  app::RunProgram(terminal::OpenTerminal);
 }

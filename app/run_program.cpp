@@ -7,13 +7,13 @@
 
 namespace app {
 
-void RunProgram(terminal::Port& port, void (*before_start)()) {
+void RunProgram(const TerminalOpener& open, void (*before_start)()) {
   ProgramInput input;
-  terminal::Terminal terminal(port, input);
-  ConnectProgram(terminal);
+  const std::unique_ptr<terminal::Terminal> terminal = open(input);
+  ConnectProgram(*terminal);
   console::InstallMemoryFailureHandlers();
   if (before_start != nullptr) before_start();
-  terminal.Start();
+  terminal->Start();
   StartUp();
 }
 

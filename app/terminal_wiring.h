@@ -3,6 +3,7 @@
 // of the text console and the mouse driver to a terminal.
 #pragma once
 
+#include "terminal/input_sink.h"
 #include "terminal/terminal.h"
 
 namespace app {

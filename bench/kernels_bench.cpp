@@ -13,9 +13,9 @@
 #include "app/terminal_wiring.h"
 #include "console/text_screen.h"
 #include "mouse/mouse_access.h"
-#include "terminal/terminal.h"
 #include "terminal/vt/input_decoder.h"
 #include "terminal/vt/presenter.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/mouse_reports.h"
 
 namespace {
@@ -39,7 +39,7 @@ int SweepColumn(std::uint64_t pass) {
 // other reads get nothing.  After `passes_left` reports the next read gets a
 // key, which ends the test screen.  So one pass is one report, however many
 // looks and reads the program makes for it.
-class BenchPort final : public terminal::Port {
+class BenchPort final : public terminal::vt::VtPort {
  public:
   static constexpr std::uint64_t kKeyGiven = ~std::uint64_t{0};
   std::uint64_t passes_left = kKeyGiven;
@@ -52,7 +52,7 @@ class BenchPort final : public terminal::Port {
     if (std::string_view(name) == "TERM") return std::string("xterm-256color");
     return std::nullopt;
   }
-  terminal::WindowSize Size() override { return {80, 25}; }
+  terminal::vt::WindowSize Size() override { return {80, 25}; }
   terminal::ReadResult ReadTerminal(char* buffer, std::size_t capacity) override;
   void Write(std::string_view bytes) override {
     bytes_written += bytes.size();
@@ -95,7 +95,7 @@ terminal::ReadResult BenchPort::ReadTerminal(char* buffer, std::size_t capacity)
 struct TestScreenProgram {
   BenchPort port;
   app::ProgramInput input;
-  terminal::Terminal terminal{port, input};
+  terminal::vt::VtTerminal terminal{port, input};
 
   TestScreenProgram() {
     app::ConnectProgram(terminal);
@@ -144,42 +144,43 @@ terminal::CellGrid TestScreenCells() {
 }
 
 // PresentFrame for a pointer move of one cell (no digit changes).
-void PresentPointerMoves(benchmark::State& state, terminal::ColorMode mode) {
+void PresentPointerMoves(benchmark::State& state, terminal::vt::ColorMode mode) {
   const terminal::CellGrid cells = TestScreenCells();
-  terminal::PresenterState presenter;
+  terminal::vt::PresenterState presenter;
   std::string out;
-  terminal::PresentFrame(cells, 0, mode, presenter, out);
+  terminal::vt::PresentFrame(cells, 0, mode, presenter, out);
   int pointer = terminal::CellIndex(kPointerRow, 40);
   for (auto _ : state) {
     out.clear();
     pointer ^= 1;
-    terminal::PresentFrame(cells, pointer, mode, presenter, out);
+    terminal::vt::PresentFrame(cells, pointer, mode, presenter, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 
 void BM_PresentPointerMove(benchmark::State& state) {
-  PresentPointerMoves(state, terminal::ColorMode::kIndexed16);
+  PresentPointerMoves(state, terminal::vt::ColorMode::kIndexed16);
 }
 BENCHMARK(BM_PresentPointerMove);
 
 void BM_PresentPointerMoveTrueColor(benchmark::State& state) {
-  PresentPointerMoves(state, terminal::ColorMode::kTrueColor);
+  PresentPointerMoves(state, terminal::vt::ColorMode::kTrueColor);
 }
 BENCHMARK(BM_PresentPointerMoveTrueColor);
 
 // PresentFrame with every cell sent (what a repaint costs).
 void BM_PresentFullRepaint(benchmark::State& state) {
   const terminal::CellGrid cells = TestScreenCells();
-  terminal::PresenterState presenter;
+  terminal::vt::PresenterState presenter;
   std::string out;
   for (auto _ : state) {
     out.clear();
     presenter.shown_valid = false;
     presenter.cursor_index = -1;
     presenter.sgr.reset();
-    terminal::PresentFrame(cells, std::nullopt, terminal::ColorMode::kIndexed16, presenter, out);
+    terminal::vt::PresentFrame(cells, std::nullopt, terminal::vt::ColorMode::kIndexed16, presenter,
+                               out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());
@@ -191,7 +192,7 @@ void DecodeBytes(benchmark::State& state, const std::string& input) {
   std::vector<terminal::InputEvent> events;
   events.reserve(input.size());
   for (auto _ : state) {
-    terminal::InputDecoder decoder;
+    terminal::vt::InputDecoder decoder;
     events.clear();
     decoder.Feed(input, 0, events);
     benchmark::DoNotOptimize(events.data());

@@ -1,6 +1,7 @@
 #include "console/keyboard.h"
 
-#include <deque>
+#include <cstdlib>
+#include <vector>
 
 #include "console/text_screen.h"
 #include "terminal/terminal.h"
@@ -11,13 +12,18 @@ namespace {
 // The keyboard's state, kept in one place.
 struct Keyboard {
   terminal::Terminal* terminal = nullptr;
-  std::deque<terminal::KeyEvent> queue;  // oldest first, at most kKeyQueueRoom
+  // Oldest first, at most kKeyQueueRoom, its room set aside at first use.
+  std::vector<terminal::KeyEvent> queue;
 };
 
-// Made on first use, not before main: an empty deque already allocates,
-// and too little memory for it must meet the program's own report.
+// Made on first use, not before main: the queue's room is allocated, and
+// too little memory for it must meet the program's own report.
 Keyboard& TheKeyboard() {
-  static Keyboard keyboard;
+  static Keyboard keyboard = [] {
+    Keyboard made;
+    made.queue.reserve(kKeyQueueRoom);
+    return made;
+  }();
   return keyboard;
 }
 
@@ -25,12 +31,6 @@ constexpr std::string_view kFailurePrompt = "Weiter mit beliebiger Taste";
 
 bool NoKeyQueued() { return TheKeyboard().queue.empty(); }
 bool NoInputByteReady() { return !TheKeyboard().terminal->InputByteReady(); }
-
-std::string UnreadKeyBytes() {
-  std::string bytes;
-  for (const terminal::KeyEvent& key : TheKeyboard().queue) bytes += key.raw;
-  return bytes;
-}
 
 std::string PollRedirectedInput() {
   terminal::Terminal& terminal = *TheKeyboard().terminal;
@@ -65,7 +65,7 @@ std::string PollKey() {
   keyboard.terminal->Look(terminal::Terminal::LookFor::kKey, NoKeyQueued);
   if (keyboard.queue.empty()) return {};
   std::string text = std::move(keyboard.queue.front().text);
-  keyboard.queue.pop_front();
+  keyboard.queue.erase(keyboard.queue.begin());
   return text;
 }
 
@@ -75,7 +75,8 @@ void EndProgram() {
   // Keys still on their way join the queue before it is handed back.
   terminal::Terminal& terminal = *TheKeyboard().terminal;
   terminal.StopMouseReporting();
-  terminal.Finish(text_screen.row, text_screen.column, UnreadKeyBytes(), 0);
+  terminal.Finish(text_screen.row, text_screen.column, TheKeyboard().queue, 0);
+  std::abort();  // Finish does not return
 }
 
 void ConsoleFailure(std::string_view what) {

@@ -14,8 +14,8 @@
 #include "console/text_screen.h"
 #include "mouse/mouse_access.h"
 #include "mouse/terminal_driver.h"
-#include "terminal/port.h"
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_port.h"
+#include "terminal/vt/vt_terminal.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Ended {};
 // byte (low 6 bits: length - 1; bits 6-7: time passing, 0 / 5 / 25 / 60 ms),
 // then its bytes.  Once the data is used up, reading finds nothing and a
 // wait ends the run.
-class FuzzPort final : public terminal::Port {
+class FuzzPort final : public terminal::vt::VtPort {
  public:
   FuzzPort(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
@@ -38,7 +38,7 @@ class FuzzPort final : public terminal::Port {
     if (std::strcmp(name, "TERM") == 0) return std::string("xterm");
     return std::nullopt;
   }
-  terminal::WindowSize Size() override { return {80, 25}; }
+  terminal::vt::WindowSize Size() override { return {80, 25}; }
   terminal::ReadResult ReadTerminal(char* buffer, std::size_t capacity) override {
     if (piece_left_ == 0 && !NextPiece()) return {terminal::ReadStatus::kNothing, 0};
     const std::size_t count = std::min({capacity, piece_left_, size_ - pos_});
@@ -104,7 +104,7 @@ void Drive(FuzzPort& port) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzPort port(data, size);
   app::ProgramInput input;
-  terminal::Terminal terminal(port, input);
+  terminal::vt::VtTerminal terminal(port, input);
   app::ConnectProgram(terminal);
   mouse::BuildMouseRoutine();
   terminal.Start();

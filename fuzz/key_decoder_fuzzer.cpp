@@ -24,7 +24,8 @@ void CheckEvents(const std::vector<terminal::InputEvent>& events) {
   for (const terminal::InputEvent& event : events) {
     if (const auto* key = std::get_if<terminal::KeyEvent>(&event)) {
       Check(IsKeyText(key->text));
-      Check(!key->raw.empty() && key->raw.size() <= terminal::InputDecoder::kMaxPendingBytes);
+      Check(!terminal::HandBackBytes(*key).empty() &&
+            terminal::HandBackBytes(*key).size() <= terminal::vt::InputDecoder::kMaxPendingBytes);
     } else if (const auto* cursor = std::get_if<terminal::CursorReport>(&event)) {
       Check(cursor->row >= 1 && cursor->row <= 99999 && cursor->column >= 1 &&
             cursor->column <= 99999);
@@ -37,7 +38,7 @@ void CheckEvents(const std::vector<terminal::InputEvent>& events) {
 // Each piece: one control byte (low 5 bits: length - 1; bit 5: expect a
 // cursor report; bits 6-7: time passing, 0 / 10 / 25 / 40 ms), then its bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  terminal::InputDecoder decoder;
+  terminal::vt::InputDecoder decoder;
   std::vector<terminal::InputEvent> events;
   std::int64_t now = 0;
   std::size_t pos = 0;
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.Expire(now, events);
     decoder.Feed(std::string_view(reinterpret_cast<const char*>(data + pos), length), now, events);
     pos += length;
-    Check(decoder.Pending().size() <= terminal::InputDecoder::kMaxPendingBytes);
+    Check(decoder.Pending().size() <= terminal::vt::InputDecoder::kMaxPendingBytes);
     if (const auto deadline = decoder.Deadline()) Check(*deadline > now - 1);
     CheckEvents(events);
     events.clear();

@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stream.append(reinterpret_cast<const char*>(data + 1), size - 1);
   stream += "   \x1b[<0;7;9M";
 
-  terminal::InputDecoder decoder;
+  terminal::vt::InputDecoder decoder;
   std::vector<terminal::InputEvent> events;
   decoder.Feed(stream, 0, events);
-  Check(decoder.Pending().size() <= terminal::InputDecoder::kMaxPendingBytes);
+  Check(decoder.Pending().size() <= terminal::vt::InputDecoder::kMaxPendingBytes);
 
   mouse::TerminalDriverState state;
   state.reporting = true;

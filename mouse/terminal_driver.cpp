@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "terminal/cell_grid.h"
 #include "terminal/terminal.h"
@@ -65,11 +63,7 @@ void UpdatePointer() {
   attached_terminal->SetPointer(PointerCellIndex(terminal_driver));
 }
 
-bool CanReportMouse() {
-  if (attached_terminal == nullptr) return false;
-  const std::optional<std::string> term = attached_terminal->Env("TERM");
-  return TerminalCanReportMouse(attached_terminal->HasTerminal(), term ? term->c_str() : nullptr);
-}
+int MouseButtons() { return attached_terminal == nullptr ? 0 : attached_terminal->MouseButtons(); }
 
 }  // namespace
 
@@ -82,12 +76,6 @@ void AttachTerminalDriver(terminal::Terminal& terminal) {
 void TakeMouseReport(const terminal::MouseReport& report) {
   ApplyMouseReport(terminal_driver, report);
   UpdatePointer();
-}
-
-bool TerminalCanReportMouse(bool has_terminal, const char* term) {
-  if (!has_terminal || term == nullptr) return false;
-  const std::string_view name = term;
-  return !name.empty() && name != "dumb" && name != "linux";
 }
 
 // Press: that button down.  Release: that button up; one that names no button
@@ -123,14 +111,14 @@ std::optional<int> PointerCellIndex(const TerminalDriverState& state) {
   return terminal::CellIndex(state.y / 8 + 1, state.x / 8 + 1);
 }
 
-void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax, std::int16_t& bx,
+void AnswerFunction(TerminalDriverState& state, int buttons, std::int16_t& ax, std::int16_t& bx,
                     std::int16_t& cx, std::int16_t& dx) {
   switch (ax) {
     case 0:
-      if (!can_report) break;
+      if (buttons < 1) break;
       ResetFound(state);
       ax = -1;
-      bx = 2;
+      bx = static_cast<std::int16_t>(buttons);
       break;
     case 1: state.show_counter = std::min(state.show_counter + 1, 0); break;
     case 2:
@@ -154,13 +142,13 @@ void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& a
 
 void TerminalMouseDriver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
   const std::int16_t function = ax;
-  const bool can_report = function == 0 && CanReportMouse();
+  const int buttons = function == 0 ? MouseButtons() : 0;
   if (function == 3 && attached_terminal != nullptr) {
     attached_terminal->Look(terminal::Terminal::LookFor::kMouse,
                             [] { return NothingNewToReturn(terminal_driver); });
   }
-  AnswerFunction(terminal_driver, can_report, ax, bx, cx, dx);
-  if (can_report) attached_terminal->SetMouseReporting(true);
+  AnswerFunction(terminal_driver, buttons, ax, bx, cx, dx);
+  if (buttons > 0) attached_terminal->SetMouseReporting(true);
   if (function == 0 || function == 1 || function == 2 || function == 4) UpdatePointer();
 }
 

@@ -36,10 +36,6 @@ void AttachTerminalDriver(terminal::Terminal& terminal);
 // pointer redrawn where it now stands.
 void TakeMouseReport(const terminal::MouseReport& report);
 
-// Whether function 0 will find a mouse: a terminal is there and TERM is set,
-// not empty, not "dumb" and not "linux".
-bool TerminalCanReportMouse(bool has_terminal, const char* term);
-
 // One report applied to the state (pure; no terminal needed).  Ignored while
 // reporting is off (function 0 found no mouse, or has not run).
 void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& report);
@@ -49,15 +45,16 @@ void ApplyMouseReport(TerminalDriverState& state, const terminal::MouseReport& r
 std::optional<int> PointerCellIndex(const TerminalDriverState& state);
 
 // Functions 0 to 4 answered on `state` alone (pure): everything the driver
-// entry does except looking for input and telling the terminal.  `can_report`
-// is what function 0 finds (TerminalCanReportMouse); the other functions
-// ignore it.  Other functions leave all four registers alone.
-void AnswerFunction(TerminalDriverState& state, bool can_report, std::int16_t& ax, std::int16_t& bx,
+// entry does except looking for input and telling the terminal.  `buttons`
+// is what function 0 finds (Terminal::MouseButtons: 0 for no mouse) and
+// answers in BX; the other functions ignore it.  Other functions leave all
+// four registers alone.
+void AnswerFunction(TerminalDriverState& state, int buttons, std::int16_t& ax, std::int16_t& bx,
                     std::int16_t& cx, std::int16_t& dx);
 
 // The driver entry: function in AX; other functions leave all four alone.
-// Function 0 asks the attached terminal (none attached: no mouse) and on -1
-// switches its mouse reporting on; function 3 first looks for input; 0, 1, 2
+// Function 0 asks the attached terminal for its buttons (none attached: no
+// mouse) and on -1 switches its mouse reporting on; function 3 first looks for input; 0, 1, 2
 // and 4 update the pointer overlay.
 void TerminalMouseDriver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
 

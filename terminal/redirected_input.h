@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal/input_events.h"
 #include "terminal/port.h"
 
 namespace terminal {
@@ -12,7 +13,7 @@ class RedirectedInput {
  public:
   explicit RedirectedInput(Port& port) : port_(port) {}
 
-  enum class Byte { kByte, kNone, kEnd };
+  using Byte = InputByte;
   // The next byte into `byte` (kByte), none ready now (kNone), or the end.
   Byte Take(std::uint8_t& byte);
   // Whether a byte is ready or the input is at its end.

@@ -1,152 +1,79 @@
-// The terminal as the program uses it.  The one place that chooses the back
-// end: built for Windows, the surface below over the Windows console
-// (console_terminal.h); everywhere else over a Unix terminal.
+// The terminal as the program's console and mouse driver use it: one
+// surface, implemented by each back end (terminal/vt/: the VT back end;
+// terminal/windows/: the Windows console) and chosen by open_terminal.h.
+// Decoded input reaches the program through the InputSink the back end was
+// built with (input_sink.h), never through this surface.
 #pragma once
 
-#ifdef _WIN32
-#include "terminal/console_terminal.h"
-#else
-
-// The terminal as the program uses it, made of its pieces: the input
-// (terminal_input.h), what is shown (display.h), the idle rule
-// (idle_rule.h), redirected standard input (redirected_input.h); this class
-// adds the look for input, the key-down wait and the way out.
-// Knows nothing of the screen rules, the keyboard rules or the mouse driver:
-// their input reaches them through the sink given at construction.
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
-#include <string_view>
+#include <span>
 
 #include "terminal/cell_grid.h"
-#include "terminal/display.h"
-#include "terminal/idle_rule.h"
-#include "terminal/port.h"
-#include "terminal/redirected_input.h"
-#include "terminal/terminal_input.h"
-#include "terminal/vt/control_sequences.h"
+#include "terminal/input_events.h"
 
 namespace terminal {
 
 class Terminal {
  public:
-  // Decoded input goes to `sink` for as long as the terminal lives.
-  Terminal(Port& port, InputSink& sink);
+  virtual ~Terminal() = default;
 
   // The grid to present and its version, which grows whenever a cell changes.
-  void ShowScreen(const CellGrid* cells, const std::uint64_t* version) {
-    display_.ShowScreen(cells, version);
-  }
+  virtual void ShowScreen(const CellGrid* cells, const std::uint64_t* version) = 0;
 
-  // Raw mode; the terminal's screen cleared, the modes an earlier program
-  // left reset (kModesReset), then the encoding probe (encoding_probe.h)
-  // when there is a terminal whose window's answer can tell; cursor hidden;
-  // all sent with the first present.  Glyphs go out in the locale's
-  // encoding until the answer is read (where none is asked, for good).
-  void Start();
+  // Takes the terminal for the run and clears what it shows; all sent with
+  // the first present.
+  virtual void Start() = 0;
 
-  bool HasTerminal() const { return port_.HasTerminal(); }
-  bool InputRedirected() const { return port_.InputRedirected(); }
-  std::optional<std::string> Env(const char* name) const { return port_.Env(name); }
+  // Whether standard input is something other than the terminal: keys then
+  // come from it (TakeInputByte), the mouse still from the terminal.
+  virtual bool InputRedirected() const = 0;
 
   enum class LookFor { kKey, kMouse };
-  // One look for input: reads what is ready and presents the screen; or,
-  // when the idle rule allows, waits in poll until input, a signal or an ESC
-  // deadline, then reads.  Its system calls are only those that can change
-  // what it does: the reads until the terminal is empty, one write when
-  // something changed, the poll.  `nothing_new`: true when the caller has
-  // nothing new to return.  kKey also watches redirected standard input.
-  void Look(LookFor what, const std::function<bool()>& nothing_new);
+  // One look for input: reads what is ready, hands it to the sink and
+  // presents the screen; or, when the idle rule allows (idle_rule.h), waits
+  // without a timer until input comes, then reads.  `nothing_new`: true
+  // when the caller has nothing new to return.  kKey also watches
+  // redirected standard input.
+  virtual void Look(LookFor what, const std::function<bool()>& nothing_new) = 0;
 
   // Redirected standard input, one byte at a time.
-  using InputByte = RedirectedInput::Byte;
-  InputByte TakeInputByte(std::uint8_t& byte) { return redirected_.Take(byte); }
-  bool InputByteReady() { return redirected_.Ready(); }
+  using InputByte = terminal::InputByte;
+  virtual InputByte TakeInputByte(std::uint8_t& byte) = 0;
+  virtual bool InputByteReady() = 0;
 
-  // Presents the screen, reads the probe's answer if it is still awaited,
-  // then blocks until bytes arrive at the terminal after that (with no
-  // terminal: until standard input has a byte ready or is at its end),
-  // without spinning or waking on a timer.  While a late answer is still
-  // owed (until 2 s after the question, kLateProbeAnswerMs), any new byte
-  // may be it: the bytes are read then, and only a key among the new ones
-  // ends the wait; a wake at the end of the 2 s is its one timed wake.
-  // Otherwise it reads nothing more; only where poll cannot be told to wait
-  // for one byte more than are waiting (or more than 254 are), it reads
-  // them all, the new ones too.  Whatever it reads, the answer aside, is
-  // kept back whole and in order (terminal_input.h, SetKeeping): the next
-  // look takes it first, or the end hands it back.
-  void WaitForKeyDown();
+  // Presents the screen, then blocks until a key goes down after the call
+  // began (with no terminal: until standard input has a byte ready or is at
+  // its end), without spinning or waking on a timer.  Keys found meanwhile
+  // go to the sink.
+  virtual void WaitForKeyDown() = 0;
 
-  // Discards all unread input that has arrived at the terminal, in the
-  // decoder and kept back by the key-down wait, without waiting; an awaited answer among it (or
-  // under way) is still taken as the answer.
-  void DiscardInput() { input_.Discard(); }
+  // Discards all unread input, without waiting.
+  virtual void DiscardInput() = 0;
 
-  void SetMouseReporting(bool on);
-  bool MouseReporting() const { return mouse_reporting_; }
+  // How many mouse buttons the terminal reports, at most 2 counted; 0:
+  // there is no mouse.
+  virtual int MouseButtons() const = 0;
+  virtual void SetMouseReporting(bool on) = 0;
+  virtual bool MouseReporting() const = 0;
   // The cell the mouse pointer is drawn over, or none while it is hidden.
-  void SetPointer(std::optional<int> cell_index) { display_.SetPointer(cell_index); }
+  virtual void SetPointer(std::optional<int> cell_index) = 0;
 
-  // The way out, in two steps.  First: presents the screen, reads the
-  // probe's answer if it is still awaited, switches mouse
-  // reporting off and drains the reports still on their way until the
-  // terminal answers ESC [ 6 n or three round trips of the start question
-  // pass, at least 200 ms, at most 2 s (keys found there go to the sink).
-  // A terminal that did not answer at the start is not asked: what has come
-  // is read, and that is all.
-  void StopMouseReporting();
-  // Then: places the cursor on (row, column) (column 81 shows as 80), shows
-  // it, resets the colours, hands back `unread_keys`, the keys the key-down
-  // wait kept back and what the decoder still holds (where the system refuses, nothing more is
-  // read: the bytes never read stay for the shell), restores the terminal settings and exits with
-  // `status`.
-  [[noreturn]] void Finish(int row, int column, std::string_view unread_keys, int status);
+  // The way out, in two steps.  First: presents the screen and stops the
+  // mouse, the reports still on their way drained (keys found there go to
+  // the sink).
+  virtual void StopMouseReporting() = 0;
+  // Then: the pointer's cell shown in its own colours, the cursor placed on
+  // (row, column) (column 81 shows as 80) and shown, `unread_keys` (the
+  // program's, oldest first, each with its own back end's token) handed
+  // back to the terminal's input ahead of what was never read, the
+  // terminal's settings restored; exits with `status`.
+  [[noreturn]] virtual void Finish(int row, int column, std::span<const KeyEvent> unread_keys,
+                                   int status) = 0;
 
-  // How many times Look has waited in poll (for tests and benchmarks).
-  std::uint64_t IdleWaits() const { return idle_.Waits(); }
-
- private:
-  void Present();
-  bool ReadReady();
-  bool ReadTakingAnswer();
-  void FollowProbeTime();
-  void TakeProbeAnswer();
-  void GiveUpProbe();
-  // Asked, and its answer still to come.
-  bool ProbeOutstanding() const { return probe_asked_ms_ && !round_trip_ms_; }
-  void CloseProbeWindow();
-  void FinishProbe();
-  bool WaitOutLateAnswer();
-  void WaitForAnswerOrEsc();
-  void SleepUntilNewBytes();
-  void HandBackKeys(const std::string& keys);
-  bool LookRead();
-  int UnreadOrGone();
-  bool SleepUntilMoreThan(int waiting);
-  // Takes the signals' requests and does what they ask; returns them.
-  PortSignals HandleSignals();
-  void UpdateSignalRestore();
-  [[noreturn]] void TerminalGone();
-
-  Port& port_;
-  TerminalInput input_;
-  Display display_;
-  IdleRule idle_;
-  RedirectedInput redirected_;
-  bool mouse_reporting_ = false;
-  // The signal handlers' restore as last handed to the port; kept so that
-  // building it anew (at every pointer move) reuses its room.
-  std::string signal_restore_;
-  // The encoding probe: while its answer decides the encoding, when that
-  // window closes; when it was asked (none: never, or its answer no longer
-  // owed, 2 s after); the round trip its answer measured (none: still to
-  // come, also after the window, or never).
-  std::optional<std::int64_t> probe_deadline_;
-  std::optional<std::int64_t> probe_asked_ms_;
-  std::optional<std::int64_t> round_trip_ms_;
+  // How many times Look has waited (for tests and benchmarks).
+  virtual std::uint64_t IdleWaits() const = 0;
 };
 
 }  // namespace terminal
-
-#endif  // _WIN32

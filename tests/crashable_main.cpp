@@ -14,7 +14,7 @@
 #include "app/run_program.h"
 #include "mouse/mouse_access.h"
 #include "mouse/terminal_driver.h"
-#include "terminal/posix/posix_port.h"
+#include "terminal/open_terminal.h"
 
 namespace {
 
@@ -47,7 +47,4 @@ void InstallCrashHook() {
 
 }  // namespace
 
-int main() {
-  terminal::PosixPort port;
-  app::RunProgram(port, InstallCrashHook);
-}
+int main() { app::RunProgram(terminal::OpenTerminal, InstallCrashHook); }

@@ -10,7 +10,7 @@
 
 #include "terminal/vt/cursor_report_scan.h"
 
-namespace terminal {
+namespace terminal::posix {
 namespace {
 
 // The kept bytes, a ring written only by the stop handler (at `added`) and
@@ -51,7 +51,7 @@ char* KeptRoom(std::size_t& room) {
 // One read into the kept bytes, after poll() has found input ready within
 // `wait_ms`; whether the answer came with it.  `ended` when the wait is
 // over: nothing came in time, the terminal has gone, or the room is full.
-bool ReadOnce(int fd, int wait_ms, CursorReportScan& scan, bool& ended) {
+bool ReadOnce(int fd, int wait_ms, vt::CursorReportScan& scan, bool& ended) {
   std::size_t room = 0;
   char* at = KeptRoom(room);
   pollfd entry{fd, POLLIN, 0};
@@ -90,7 +90,7 @@ void WaitForOwedAnswer(const sigset_t& let_through) {
   const int saved_errno = errno;
   sigset_t before;
   ::sigprocmask(SIG_UNBLOCK, &let_through, &before);
-  CursorReportScan scan;
+  vt::CursorReportScan scan;
   bool answered = false;
   bool ended = false;
   for (std::int64_t now = MonotonicMs(); !answered && !ended && now < until_ms;
@@ -117,4 +117,4 @@ std::size_t TakeKeptInput(char* buffer, std::size_t capacity) {
   return count;
 }
 
-}  // namespace terminal
+}  // namespace terminal::posix

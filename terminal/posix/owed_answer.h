@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace terminal {
+namespace terminal::posix {
 
 // The monotonic clock in ms: the port's NowMs and the owed answer's time.
 std::int64_t MonotonicMs();
@@ -46,4 +46,4 @@ std::size_t KeptInputBytes();
 // adds behind them.
 std::size_t TakeKeptInput(char* buffer, std::size_t capacity);
 
-}  // namespace terminal
+}  // namespace terminal::posix

@@ -18,7 +18,7 @@
 #include "terminal/posix/owed_answer.h"
 #include "terminal/posix/signals.h"
 
-namespace terminal {
+namespace terminal::posix {
 namespace {
 
 // The terminal settings as the shell had them at start, read once: put
@@ -181,7 +181,7 @@ void PosixPort::RestoreMode() {
   raw_ = false;
 }
 
-WindowSize PosixPort::Size() {
+vt::WindowSize PosixPort::Size() {
   winsize size{};
   if (tty_out_ < 0 || ::ioctl(tty_out_, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_col, size.ws_row};
@@ -278,8 +278,8 @@ bool PosixPort::SetWakeBytes(int bytes) {
 std::int64_t PosixPort::NowMs() { return MonotonicMs(); }
 
 // Called at every look, so it makes no system call unless a signal came.
-PortSignals PosixPort::TakeSignals() { return TakeSignalRequests(); }
+vt::PortSignals PosixPort::TakeSignals() { return TakeSignalRequests(); }
 
 void PosixPort::Exit(int status) { std::exit(status); }
 
-}  // namespace terminal
+}  // namespace terminal::posix

@@ -3,11 +3,11 @@
 // (signals.h) that put them back on every way out.
 #pragma once
 
-#include "terminal/port.h"
+#include "terminal/vt/vt_port.h"
 
-namespace terminal {
+namespace terminal::posix {
 
-class PosixPort final : public Port {
+class PosixPort final : public vt::VtPort {
  public:
   // Finds the terminal, remembers its settings and installs the handlers.
   PosixPort();
@@ -21,7 +21,7 @@ class PosixPort final : public Port {
   std::optional<std::string> LocaleCodeset() const override;
   void EnterRawMode() override;
   void RestoreMode() override;
-  WindowSize Size() override;
+  vt::WindowSize Size() override;
   ReadResult ReadTerminal(char* buffer, std::size_t capacity) override;
   ReadResult ReadInput(char* buffer, std::size_t capacity) override;
   int UnreadTerminalBytes() override;
@@ -33,7 +33,7 @@ class PosixPort final : public Port {
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
   bool SetWakeBytes(int bytes) override;
   std::int64_t NowMs() override;
-  PortSignals TakeSignals() override;
+  vt::PortSignals TakeSignals() override;
   [[noreturn]] void Exit(int status) override;
 
  private:
@@ -58,4 +58,4 @@ class PosixPort final : public Port {
   bool hung_up_ = false;  // a wait's poll found the terminal hung up
 };
 
-}  // namespace terminal
+}  // namespace terminal::posix

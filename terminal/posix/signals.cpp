@@ -15,7 +15,7 @@
 
 #include "terminal/posix/owed_answer.h"
 
-namespace terminal {
+namespace terminal::posix {
 namespace {
 
 // Room for the restore bytes, CAN included.
@@ -318,8 +318,8 @@ void SetSignalRestoreBytes(std::string_view bytes) {
 // left its flag set (its byte was emptied with the others), and is taken in
 // the next round.  Once a round ends with no flag set, every flag set later
 // comes with a byte written later, and no byte is left without its flag.
-PortSignals TakeSignalRequests() {
-  PortSignals signals;
+vt::PortSignals TakeSignalRequests() {
+  vt::PortSignals signals;
   while (handler_state.resized || handler_state.continued) {
     if (handler_state.resized) {
       handler_state.resized = 0;
@@ -339,4 +339,4 @@ PortSignals TakeSignalRequests() {
 
 int SignalWakeFd() { return handler_state.wake_pipe[0]; }
 
-}  // namespace terminal
+}  // namespace terminal::posix

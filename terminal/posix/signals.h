@@ -8,9 +8,9 @@
 
 #include <string_view>
 
-#include "terminal/port.h"
+#include "terminal/vt/vt_port.h"
 
-namespace terminal {
+namespace terminal::posix {
 
 // Installs the handlers, on an alternate stack, each with all of them
 // blocked while it runs.  `tty_in` is the terminal (-1: none) whose
@@ -32,7 +32,7 @@ void SetSignalRestoreBytes(std::string_view bytes);
 
 // The requests signals have left since the last call, and clears them.
 // Makes no system call unless one was left.
-PortSignals TakeSignalRequests();
+vt::PortSignals TakeSignalRequests();
 
 // Readable whenever a request is waiting, so that a signal that arrives just
 // before poll() still ends it; -1 when there is none.
@@ -43,4 +43,4 @@ int SignalWakeFd();
 // its flags are its own; -1 when none opens.
 int OpenOwnDescription(int fd, int flags);
 
-}  // namespace terminal
+}  // namespace terminal::posix

@@ -1,6 +1,6 @@
 #include "terminal/vt/control_sequences.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 // Colours reset, cursor shown: what every way out leaves behind.
@@ -46,4 +46,4 @@ void AppendRestoreBytes(std::string& out, bool mouse_reporting, const EndPicture
   out += kColorsResetCursorShown;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

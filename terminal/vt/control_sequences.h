@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace terminal {
+namespace terminal::vt {
 
 // Mouse reporting on, in this order: press and release, motion with a button,
 // motion without one, the SGR encoding.  Off is the reverse.
@@ -67,4 +67,4 @@ std::string RestoreBytes(bool mouse_reporting, const EndPicture& picture,
 void AppendRestoreBytes(std::string& out, bool mouse_reporting, const EndPicture& picture,
                         std::optional<CursorPlace> cursor);
 
-}  // namespace terminal
+}  // namespace terminal::vt

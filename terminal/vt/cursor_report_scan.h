@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace terminal {
+namespace terminal::vt {
 
 class CursorReportScan {
  public:
@@ -132,4 +132,4 @@ class CursorReportScan {
   int value_[2] = {0, 0};
 };
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -1,6 +1,6 @@
 #include "terminal/vt/encoding_probe.h"
 
-namespace terminal {
+namespace terminal::vt {
 
 Encoding EncodingFromCodeset(const std::optional<std::string>& codeset) {
   if (!codeset) return Encoding::kUtf8;
@@ -17,4 +17,4 @@ Encoding EncodingFromProbeColumn(int column) {
   return column == 2 ? Encoding::kUtf8 : Encoding::kLatin1;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "terminal/glyphs.h"
-#include "terminal/port.h"
+#include "terminal/vt/vt_port.h"
 
-namespace terminal {
+namespace terminal::vt {
 
 // The cursor to row 2, column 1; C3 A4 (ä in UTF-8); ESC [ 6 n; the row
 // erased again (ESC [ 2 K), so that nothing of the question stays on the
@@ -42,4 +42,4 @@ Encoding EncodingFromCodeset(const std::optional<std::string>& codeset);
 // any other column an 8-bit terminal (each byte a cell).
 Encoding EncodingFromProbeColumn(int column);
 
-}  // namespace terminal
+}  // namespace terminal::vt

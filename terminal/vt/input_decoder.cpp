@@ -12,7 +12,7 @@
 #include "terminal/vt/key_sequences.h"
 #include "terminal/vt/reports.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 constexpr unsigned char kEsc = 0x1b;
@@ -307,4 +307,4 @@ void InputDecoder::Reset() {
   introducer_size_ = 0;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

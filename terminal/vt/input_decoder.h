@@ -13,7 +13,7 @@
 
 #include "terminal/input_events.h"
 
-namespace terminal {
+namespace terminal::vt {
 
 // Splits one byte stream into events.  A sequence that arrives in several
 // pieces is still one event, however long the pauses between them.  Feed
@@ -138,4 +138,4 @@ class InputDecoder {
   std::optional<std::int64_t> hold_until_ms_;
 };
 
-}  // namespace terminal
+}  // namespace terminal::vt

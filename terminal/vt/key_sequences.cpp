@@ -12,7 +12,7 @@
 #include "terminal/utf8.h"
 #include "terminal/vt/sequence_fields.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 using namespace pc;  // NOLINT(google-build-using-namespace): the key tables
@@ -155,4 +155,4 @@ std::string CharacterKeyText(std::string_view utf8) {
   return byte ? std::string(1, static_cast<char>(*byte)) : std::string{};
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace terminal {
+namespace terminal::vt {
 
 // A byte below 80h other than ESC: the byte itself, but Backspace (7Fh or
 // 08h) is 08h and NUL (Ctrl+@, Ctrl+Space) is the PC's 0;3.
@@ -38,4 +38,4 @@ std::string LinuxConsoleKeyText(unsigned char byte);
 // code page 437 byte, if it has one.
 std::string CharacterKeyText(std::string_view utf8);
 
-}  // namespace terminal
+}  // namespace terminal::vt

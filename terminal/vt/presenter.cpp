@@ -4,9 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#include "terminal/pc_attribute.h"
 #include "terminal/vt/control_sequences.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 // Rows are compared with memcmp, so a Cell must be its three bytes and nothing else.
@@ -273,12 +274,6 @@ ColorMode ColorModeFromEnvironment(const ColorEnvironment& environment) {
   return under_gnu_screen ? ColorMode::kIndexed16 : ColorMode::kTrueColor;
 }
 
-Cell WithPointerDrawn(Cell cell) {
-  cell.fg = static_cast<std::uint8_t>((cell.fg & 7) ^ 7);
-  cell.bg = static_cast<std::uint8_t>((cell.bg & 7) ^ 7);
-  return cell;
-}
-
 bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, ColorMode mode,
                   PresenterState& state, std::string& out) {
   const bool pointer_on_screen =
@@ -304,4 +299,4 @@ void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, 
   sgr = target;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -10,7 +10,7 @@
 #include "terminal/cell_grid.h"
 #include "terminal/glyphs.h"
 
-namespace terminal {
+namespace terminal::vt {
 
 enum class ColorMode { kIndexed16, kTrueColor };
 
@@ -27,10 +27,6 @@ struct ColorEnvironment {
 // 24-bit colours: the 16 colours there, whatever COLORTERM says.  tmux also
 // sets TERM=screen* but sets TMUX too, and keeps 24-bit colours.
 ColorMode ColorModeFromEnvironment(const ColorEnvironment& environment);
-
-// `cell` as shown with the PC text-mode pointer over it: same character,
-// attribute (attribute AND 77h) XOR 77h.
-Cell WithPointerDrawn(Cell cell);
 
 // The colour attributes the terminal has in force, as SGR last set them.
 struct SgrState {
@@ -95,4 +91,4 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
 //                 background: foreground and blink stay as they are.
 void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, std::string& out);
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -4,7 +4,7 @@
 #include "terminal/cell_grid.h"
 #include "terminal/vt/sequence_fields.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 constexpr int kWheel = 64;
@@ -78,4 +78,4 @@ int CursorReportSeparators(std::string_view params) {
 
 bool HasCursorReportShape(std::string_view params) { return CursorReportSeparators(params) == 1; }
 
-}  // namespace terminal
+}  // namespace terminal::vt

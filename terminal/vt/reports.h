@@ -8,7 +8,7 @@
 
 #include "terminal/input_events.h"
 
-namespace terminal {
+namespace terminal::vt {
 
 // SGR: ESC [ < b ; x ; y M (press, or motion with b + 32) or ... m (release of
 // that button); `fields` is what follows the '<'.  None for a wheel or
@@ -34,4 +34,4 @@ int CursorReportSeparators(std::string_view params);
 // not: digits, one ';', digits (either side may be empty or over-long).
 bool HasCursorReportShape(std::string_view params);
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace terminal {
+namespace terminal::vt {
 
 // Up to three fields separated by ';', each of 0-5 decimal digits; an empty
 // field is kNoField.  `ok` is false when the text holds any other byte, a
@@ -41,4 +41,4 @@ constexpr Fields ParseFields(std::string_view text) {
   return fields;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -1,6 +1,6 @@
-// The seam between the program and the Windows console: the Port's ambient
-// part (environment, redirected standard input, standard output when there
-// is no console, the clock, the exit) and the console API the program needs,
+// The seam between the program and the Windows console: the process's Port
+// (environment, redirected standard input, standard output when there is
+// no console, the clock, the exit) and the console API the program needs,
 // in plain values (console_records.h).  The real one is Win32Console
 // (console_win32.h); tests use an in-memory console fed with records.
 #pragma once
@@ -32,10 +32,12 @@ struct EndCell {
   bool operator==(const EndCell&) const = default;
 };
 
-// Port::HasTerminal tells whether there is a console (CONIN$ and CONOUT$).
 // Every console function has a neutral body, as the Port's have.
 class ConsolePort : public Port {
  public:
+  // Whether there is a console (CONIN$ and CONOUT$).
+  virtual bool HasConsole() const { return false; }
+
   // The input mode for the run (mouse and window records, no line input,
   // no echo, no processed Ctrl+C, QuickEdit off), the cursor hidden and the
   // VGA palette where the console takes it.  What it found is kept for

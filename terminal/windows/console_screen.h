@@ -12,6 +12,7 @@
 
 #include "terminal/cell_grid.h"
 #include "terminal/glyphs.h"
+#include "terminal/pc_attribute.h"
 #include "terminal/windows/console_records.h"
 
 namespace terminal::windows {
@@ -34,19 +35,8 @@ inline constexpr std::array<char16_t, 256> GLYPH_UNITS = BuildGlyphUnits();
 // The glyph of code page 437 `byte` as the console writes it.
 constexpr char16_t GlyphUnit(std::uint8_t byte) { return console_glyphs::GLYPH_UNITS[byte]; }
 
-// The console attribute of a cell: the PC's own numbers, foreground in the
-// low nibble, background in the high one (bit 7 a bright background).  The
-// console cannot blink: foregrounds 16-31 show as fg - 16.
-constexpr std::uint16_t CellAttribute(const Cell& cell) {
-  return static_cast<std::uint16_t>(((cell.bg & 0x0f) << 4) | (cell.fg & 0x0f));
-}
-
-// The PC text-mode pointer over a cell of `attribute`: foreground and
-// background inverted, brightness and blink dropped.
-constexpr std::uint16_t PointerAttribute(std::uint16_t attribute) {
-  return static_cast<std::uint16_t>((attribute & 0x77) ^ 0x77);
-}
-
+// The console cell of a grid cell: the glyph, and the PC attribute as the
+// console's own (the console cannot blink: foregrounds 16-31 show as fg - 16).
 constexpr ConsoleCell ConsoleCellOf(const Cell& cell) {
   return {GlyphUnit(cell.ch), CellAttribute(cell)};
 }

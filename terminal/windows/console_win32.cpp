@@ -158,7 +158,7 @@ Win32Console::~Win32Console() {
   if (state_->output != INVALID_HANDLE_VALUE) CloseHandle(state_->output);
 }
 
-bool Win32Console::HasTerminal() const { return state_->has_console; }
+bool Win32Console::HasConsole() const { return state_->has_console; }
 bool Win32Console::InputRedirected() const { return state_->input_redirected; }
 
 std::optional<std::string> Win32Console::Env(const char* name) const {

@@ -24,7 +24,7 @@ class Win32Console final : public ConsolePort {
   Win32Console& operator=(const Win32Console&) = delete;
   ~Win32Console() override;
 
-  bool HasTerminal() const override;
+  bool HasConsole() const override;
   bool InputRedirected() const override;
   std::optional<std::string> Env(const char* name) const override;
   ReadResult ReadInput(char* buffer, std::size_t capacity) override;

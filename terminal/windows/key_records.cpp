@@ -138,7 +138,7 @@ void KeyRecords::Append(const KeyRecord& record, std::vector<KeyEvent>& keys) {
     KeyRecord typed = record;
     typed.virtual_key = 0;
     typed.control_keys = 0;
-    keys.push_back({CharacterText(record.unicode_char, 0), RecordBytes(typed)});
+    keys.push_back({CharacterText(record.unicode_char, 0), TokenOf(typed)});
     return;
   }
   if (!record.key_down) return;
@@ -150,51 +150,13 @@ void KeyRecords::Append(const KeyRecord& record, std::vector<KeyEvent>& keys) {
   const std::optional<std::string> text = KeyText(record);
   if (!text) return;
   for (int press = 0; press < std::max<int>(record.repeat_count, 1); ++press) {
-    keys.push_back({*text, RecordBytes(record)});
+    keys.push_back({*text, TokenOf(record)});
   }
 }
 
 bool IsKeyDown(const InputRecord& record) {
   const KeyRecord* key = std::get_if<KeyRecord>(&record);
   return key != nullptr && key->key_down;
-}
-
-namespace {
-
-void PutLittleEndian(std::string& bytes, std::uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-std::uint32_t GetLittleEndian(std::string_view bytes, std::size_t at, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
-
-}  // namespace
-
-std::string RecordBytes(const KeyRecord& record) {
-  std::string bytes;
-  PutLittleEndian(bytes, record.virtual_key, 2);
-  PutLittleEndian(bytes, record.scan_code, 2);
-  PutLittleEndian(bytes, record.unicode_char, 2);
-  PutLittleEndian(bytes, record.control_keys, 4);
-  return bytes;
-}
-
-std::vector<KeyRecord> RecordsFromBytes(std::string_view bytes) {
-  std::vector<KeyRecord> records;
-  for (std::size_t at = 0; at + kRecordBytes <= bytes.size(); at += kRecordBytes) {
-    KeyRecord record;
-    record.virtual_key = static_cast<std::uint16_t>(GetLittleEndian(bytes, at, 2));
-    record.scan_code = static_cast<std::uint16_t>(GetLittleEndian(bytes, at + 2, 2));
-    record.unicode_char = static_cast<char16_t>(GetLittleEndian(bytes, at + 4, 2));
-    record.control_keys = GetLittleEndian(bytes, at + 6, 4);
-    records.push_back(record);
-  }
-  return records;
 }
 
 }  // namespace terminal::windows

@@ -29,9 +29,9 @@ class KeyRecords {
   // that ends a character typed as digits on the numeric keypad (Alt held
   // throughout, the digits giving no keystrokes), which carries it.  An Alt
   // release after any other key is no keystroke, whatever character it
-  // carries (wine's carries the one typed with Alt).  Each keystroke's `raw`
-  // is the record's bytes (RecordBytes), so that it can be handed back as
-  // the key it came as.
+  // carries (wine's carries the one typed with Alt).  Each keystroke carries
+  // its record (TokenOf), so that it can be handed back as the key it came
+  // as.
   void Append(const KeyRecord& record, std::vector<KeyEvent>& keys);
 
  private:
@@ -44,12 +44,13 @@ class KeyRecords {
 // lock keys included.
 bool IsKeyDown(const InputRecord& record);
 
-// A key record as bytes and back: kRecordBytes bytes each, holding the
-// virtual key, scan code, character and control key state.  Bytes that make
-// no whole record at the end are ignored.  The records read back are
-// key-downs with a repeat count of 1.
-inline constexpr std::size_t kRecordBytes = 10;
-std::string RecordBytes(const KeyRecord& record);
-std::vector<KeyRecord> RecordsFromBytes(std::string_view bytes);
+// A key record as the token its keystrokes carry (input_events.h), and the
+// record it hands back: a key-down with a repeat count of 1.
+constexpr KeyRecordToken TokenOf(const KeyRecord& record) {
+  return {record.virtual_key, record.scan_code, record.unicode_char, record.control_keys};
+}
+constexpr KeyRecord RecordOf(const KeyRecordToken& token) {
+  return {true, 1, token.virtual_key, token.scan_code, token.character, token.control_keys};
+}
 
 }  // namespace terminal::windows

@@ -1,11 +1,13 @@
 // Console mouse records as the mouse reports the driver takes: the buttons
-// follow dwButtonState, which carries the whole state in every record, and
-// the position is the record's cell relative to the grid's origin.  Pure.
+// follow dwButtonState, which carries the whole state in every record
+// (button_reports.h), and the position is the record's cell relative to the
+// grid's origin.  Pure.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "terminal/button_reports.h"
 #include "terminal/input_events.h"
 #include "terminal/windows/console_records.h"
 
@@ -14,7 +16,7 @@ namespace terminal::windows {
 class MouseRecords {
  public:
   // The driver starts with every button up (it has just been reset).
-  void Reset() { buttons_ = 0; }
+  void Reset() { buttons_.Reset(); }
 
   // The reports that bring the driver from the previous record's state to
   // this one's, appended to `reports`: a press or release for each button
@@ -26,7 +28,7 @@ class MouseRecords {
               std::vector<MouseReport>& reports);
 
  private:
-  std::uint32_t buttons_ = 0;  // the state the driver was last told
+  ButtonReports buttons_;
 };
 
 }  // namespace terminal::windows

@@ -16,12 +16,12 @@ using test_support::Button;
 using test_support::MemoryPort;
 using test_support::ProgramRun;
 
-constexpr terminal::WindowSize kSmall{40, 20};
+constexpr terminal::vt::WindowSize kSmall{40, 20};
 // A UTF-8 terminal's answer to the encoding question: the a-umlaut took one
 // cell.
 constexpr const char* kUtf8Answer = "\x1b[1;2R";
 
-void Resize(MemoryPort& port, terminal::WindowSize size) {
+void Resize(MemoryPort& port, terminal::vt::WindowSize size) {
   MemoryPort::Step step;
   step.resize = true;
   step.new_size = size;

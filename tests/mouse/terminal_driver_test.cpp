@@ -11,7 +11,7 @@
 
 #include "app/terminal_wiring.h"
 #include "terminal/cell_grid.h"
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/memory_port.h"
 
 namespace mouse {
@@ -32,15 +32,15 @@ void SetButtons(TerminalDriverState& state, const std::string& buttons) {
   state.right = buttons[2] == 'R';
 }
 
-Registers Answer(TerminalDriverState& state, Registers in, bool can_report = false) {
-  AnswerFunction(state, can_report, in[0], in[1], in[2], in[3]);
+Registers Answer(TerminalDriverState& state, Registers in, int buttons = 0) {
+  AnswerFunction(state, buttons, in[0], in[1], in[2], in[3]);
   return in;
 }
 
 // A state as function 0 leaves it after finding a mouse.
 TerminalDriverState FoundState() {
   TerminalDriverState state;
-  Answer(state, {0, 0, 0, 0}, true);
+  Answer(state, {0, 0, 0, 0}, 2);
   return state;
 }
 
@@ -157,7 +157,7 @@ TEST(AnswerFunction, Function0WithAMouseAnswersAndResetsTheState) {
   state.y = 16;
   state.show_counter = 0;
   Answer(state, {3, 0, 0, 0});
-  EXPECT_EQ(Answer(state, {0, 7, 8, 9}, true), (Registers{-1, 2, 8, 9}));
+  EXPECT_EQ(Answer(state, {0, 7, 8, 9}, 2), (Registers{-1, 2, 8, 9}));
   EXPECT_TRUE(state.reporting);
   EXPECT_EQ(Buttons(state), "---");
   EXPECT_EQ(state.show_counter, -1);
@@ -167,7 +167,7 @@ TEST(AnswerFunction, Function0WithAMouseAnswersAndResetsTheState) {
 
 TEST(AnswerFunction, Function0WithoutAMouseAnswersZeroAndLeavesReportingOff) {
   TerminalDriverState state;
-  EXPECT_EQ(Answer(state, {0, 7, 8, 9}, false), (Registers{0, 7, 8, 9}));
+  EXPECT_EQ(Answer(state, {0, 7, 8, 9}, 0), (Registers{0, 7, 8, 9}));
   EXPECT_FALSE(state.reporting);
 }
 
@@ -231,7 +231,7 @@ TEST(AnswerFunction, HideThenShowKeepsThePointerHidden) {
 
 TEST(AnswerFunction, PointerIsNeverShownWithoutAMouse) {
   TerminalDriverState state;
-  Answer(state, {0, 0, 0, 0}, false);
+  Answer(state, {0, 0, 0, 0}, 0);
   Answer(state, {1, 0, 0, 0});
   EXPECT_EQ(PointerCellIndex(state), std::nullopt);
 }
@@ -244,22 +244,11 @@ TEST(AnswerFunction, OtherFunctionsLeaveRegistersAndState) {
   }
 }
 
-TEST(TerminalCanReportMouse, NeedsATerminalAndAUsableTerm) {
-  struct Case {
-    bool has_terminal;
-    const char* term;
-    bool can_report;
-  };
-  // clang-format off
-  const Case cases[] = {
-      {true, nullptr, false},          {true, "", false},        {true, "dumb", false},
-      {true, "linux", false},          {true, "xterm-256color", true}, {true, "screen", true},
-      {false, "xterm-256color", false},
-  };
-  // clang-format on
-  for (const Case& c : cases) {
-    EXPECT_EQ(TerminalCanReportMouse(c.has_terminal, c.term), c.can_report)
-        << "terminal " << c.has_terminal << ", TERM " << (c.term ? c.term : "unset");
+TEST(AnswerFunction, Function0AnswersTheTerminalsButtonCount) {
+  for (const int buttons : {1, 2}) {
+    TerminalDriverState state;
+    EXPECT_EQ(Answer(state, {0, 7, 8, 9}, buttons),
+              (Registers{-1, static_cast<std::int16_t>(buttons), 8, 9}));
   }
 }
 
@@ -275,7 +264,7 @@ class AttachedDriver : public ::testing::Test {
 
   test_support::MemoryPort port;
   app::ProgramInput input;
-  terminal::Terminal terminal{port, input};
+  terminal::vt::VtTerminal terminal{port, input};
 };
 
 TEST_F(AttachedDriver, Function0SwitchesReportingOnAndReportsReachFunction3) {
@@ -283,7 +272,7 @@ TEST_F(AttachedDriver, Function0SwitchesReportingOnAndReportsReachFunction3) {
   EXPECT_TRUE(terminal.MouseReporting());
   port.terminal_unread = "\x1b[<0;11;6M";
   EXPECT_EQ(Call({3, 0, 0, 0}), (Registers{3, 1, 80, 40}));
-  EXPECT_NE(port.written.find(terminal::kMouseReportingOn), std::string::npos);
+  EXPECT_NE(port.written.find(terminal::vt::kMouseReportingOn), std::string::npos);
 }
 
 TEST_F(AttachedDriver, WithoutAMouseReportingStaysOffAndReportsAreIgnored) {

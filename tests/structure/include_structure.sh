@@ -7,14 +7,17 @@
 #   (app/main.cpp, app/terminal_wiring.*);
 # - no two files include each other, and there is no circle, neither between
 #   files nor between units (a header and its source file taken as one);
-# - inside terminal/: the shared headers at its top (cells, events, glyphs,
-#   UTF-8, PC key codes, the idle rule, the port seam) include only each
-#   other; terminal/vt/ (pure escape-sequence work) includes only itself and
-#   the shared headers, never a system folder or the orchestration at the top;
-#   the system folders (terminal/posix/, terminal/windows/) include neither
-#   the orchestration nor each other;
+# - inside terminal/: a root file includes only root files (the chooser,
+#   open_terminal.*, aside); a back-end folder (vt/, windows/, ...) includes
+#   the root and itself, and the Unix ones (vt/, linux_console/) posix/ too;
+#   posix/ includes the root, itself and the Unix back ends it serves;
+# - nothing outside terminal/ includes a back-end folder but the tests
+#   (tests/, bench/, fuzz/): the chooser is the only way to a back end;
+# - console/ and mouse/ see only terminal/terminal.h, input_events.h and
+#   cell_grid.h of terminal/;
 # - system headers (<unistd.h>, <termios.h>, <poll.h>, <signal.h>, <fcntl.h>,
-#   <sys/...>, <langinfo.h>, <windows.h>, ...) only in the system folders;
+#   <sys/...>, <langinfo.h>, <windows.h>, ...) only in terminal/posix/ and
+#   the *_win32 files;
 # - no source file is longer than 400 lines.
 # Prints every breach and exits 1 if there is one.
 set -euo pipefail
@@ -61,32 +64,50 @@ while read -r from to; do
   fi
 done <<<"$edges"
 
-# The rules inside terminal/.
-shared_header() {
-  case $1 in
-    terminal/cell_grid.h | terminal/input_events.h | terminal/glyphs.h | terminal/utf8.h | \
-      terminal/pc_keys.h | terminal/idle_rule.h | terminal/port.h) return 0 ;;
-  esac
-  return 1
-}
-system_folder() { [[ $1 == terminal/posix/* || $1 == terminal/windows/* ]]; }
+# The rules inside terminal/: its root is what every back end shares, each
+# folder below it one back end (vt/, windows/, linux_console/) or the Unix
+# system layer (posix/).
+back_end_folder() { [[ $1 == terminal/*/* ]]; }
+folder_of() { dirname "$1"; }
+root_file() { [ "$(folder_of "$1")" = terminal ]; }
+chooser() { [[ $1 == terminal/open_terminal.h || $1 == terminal/open_terminal.cpp ]]; }
 while read -r from to; do
-  [[ $from == terminal/* && $to == terminal/* ]] || continue
-  [ "${from%/*}" = "${to%/*}" ] && ! shared_header "$from" && continue
-  shared_header "$to" && continue
-  if shared_header "$from"; then
-    breach "$from includes $to: a shared header includes only shared headers"
-  elif [[ $from == terminal/vt/* ]]; then
-    breach "$from includes $to: terminal/vt/ includes only itself and the shared headers"
-  elif system_folder "$from" && [[ $to != terminal/vt/* ]]; then
-    breach "$from includes $to: a system folder includes only itself, vt/ and the shared headers"
+  [[ $to == terminal/* ]] || continue
+  if [[ $from == terminal/* ]]; then
+    chooser "$from" && continue
+    if root_file "$from"; then
+      root_file "$to" || breach "$from includes $to: a root file of terminal/ includes only root files"
+      continue
+    fi
+    root_file "$to" && continue
+    [ "$(folder_of "$from")" = "$(folder_of "$to")" ] && continue
+    case $from:$to in
+      # The Unix back ends share the Unix system layer.
+      terminal/vt/*:terminal/posix/* | terminal/linux_console/*:terminal/posix/*) continue ;;
+      # The system layer implements the Unix back ends' ports and reads
+      # their input while the program is stopped.
+      terminal/posix/*:terminal/vt/* | terminal/posix/*:terminal/linux_console/*) continue ;;
+    esac
+    breach "$from includes $to: a back end includes only the root, itself and posix/"
+  elif back_end_folder "$to"; then
+    case $from in
+      tests/* | bench/* | fuzz/*) ;;
+      *) breach "$from includes $to: only the chooser and the tests include a back end" ;;
+    esac
+  elif [[ $from == console/* || $from == mouse/* ]]; then
+    case $to in
+      terminal/terminal.h | terminal/input_events.h | terminal/cell_grid.h) ;;
+      *) breach "$from includes $to: console/ and mouse/ see only the Terminal, events and cells" ;;
+    esac
   fi
 done <<<"$edges"
 
-# System headers only in the system folders.
+# System headers only in the system layer (terminal/posix/) and the system
+# files (*_win32).
 system_header='<\(unistd\|termios\|poll\|signal\|fcntl\|langinfo\|windows\|pty\|dlfcn\|pthread\)\.h>\|<sys/'
+system_file() { [[ $1 == terminal/posix/* || $1 == *_win32.h || $1 == *_win32.cpp ]]; }
 for file in $(grep -l "^#include \($system_header\)" $(grep -E '^(app|console|mouse|terminal)/' <<<"$sources") || true); do
-  system_folder "$file" || breach "$file includes a system header outside the system folders"
+  system_file "$file" || breach "$file includes a system header outside the system files"
 done
 
 # Two files that include each other.

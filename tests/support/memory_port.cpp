@@ -183,8 +183,8 @@ void MemoryPort::Wait(bool watch_terminal, bool, int timeout_ms) {
   Release(step);
 }
 
-terminal::PortSignals MemoryPort::TakeSignals() {
-  const terminal::PortSignals signals = pending_signals_;
+terminal::vt::PortSignals MemoryPort::TakeSignals() {
+  const terminal::vt::PortSignals signals = pending_signals_;
   pending_signals_ = {};
   return signals;
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/port.h"
+#include "terminal/vt/vt_port.h"
 
 namespace test_support {
 
@@ -22,7 +22,7 @@ struct ScriptExhausted {};
 // Thrown when the program reads a million times without ever waiting.
 struct ProgramSpins {};
 
-class MemoryPort final : public terminal::Port {
+class MemoryPort final : public terminal::vt::VtPort {
  public:
   // One step of input.  It arrives `delay_ms` after the previous step, or as
   // soon as the program waits, whichever is later in program time.
@@ -31,7 +31,7 @@ class MemoryPort final : public terminal::Port {
     std::string input_bytes;
     std::int64_t delay_ms = 1000;
     bool resize = false;
-    terminal::WindowSize new_size{80, 25};
+    terminal::vt::WindowSize new_size{80, 25};
     bool end_input = false;
     bool continued = false;
     bool hang_up = false;  // the terminal goes away
@@ -42,7 +42,7 @@ class MemoryPort final : public terminal::Port {
   bool input_redirected = false;
   std::map<std::string, std::string> env = {{"TERM", "xterm-256color"}};
   std::optional<std::string> codeset;  // the locale's, none if it cannot be told
-  terminal::WindowSize size{80, 25};
+  terminal::vt::WindowSize size{80, 25};
   std::deque<Step> script;
   std::string terminal_unread;  // arrived at the terminal, not read yet
   std::string input_unread;     // redirected standard input, not read yet
@@ -96,7 +96,9 @@ class MemoryPort final : public terminal::Port {
   std::optional<std::string> LocaleCodeset() const override { return codeset; }
   void EnterRawMode() override;
   void RestoreMode() override { raw = false; }
-  terminal::WindowSize Size() override { return has_terminal ? size : terminal::WindowSize{}; }
+  terminal::vt::WindowSize Size() override {
+    return has_terminal ? size : terminal::vt::WindowSize{};
+  }
   terminal::ReadResult ReadTerminal(char* buffer, std::size_t capacity) override;
   terminal::ReadResult ReadInput(char* buffer, std::size_t capacity) override;
   int UnreadTerminalBytes() override {
@@ -114,7 +116,7 @@ class MemoryPort final : public terminal::Port {
   void Wait(bool watch_terminal, bool watch_input, int timeout_ms) override;
   bool SetWakeBytes(int bytes) override;
   std::int64_t NowMs() override { return now_ms; }
-  terminal::PortSignals TakeSignals() override;
+  terminal::vt::PortSignals TakeSignals() override;
   [[noreturn]] void Exit(int status) override;
 
  private:
@@ -123,7 +125,7 @@ class MemoryPort final : public terminal::Port {
   void FollowSequence(std::string_view params, char final_byte);
   void ScheduleAnswer();
   void InsertStep(std::string bytes, std::int64_t at_ms);
-  terminal::PortSignals pending_signals_;
+  terminal::vt::PortSignals pending_signals_;
   std::int64_t reads_since_wait_ = 0;
   std::int64_t waits_ended_at_once_ = 0;
   int empty_timed_waits_ = 0;

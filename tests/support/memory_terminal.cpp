@@ -1,5 +1,8 @@
 #include "tests/support/memory_terminal.h"
 
+#include <string>
+#include <vector>
+
 namespace test_support {
 namespace {
 
@@ -23,8 +26,10 @@ void MemoryTerminal::LookIdle() {
 }
 
 int MemoryTerminal::End(std::string_view unread_keys) {
+  std::vector<terminal::KeyEvent> keys;
+  if (!unread_keys.empty()) keys.push_back({"", std::string(unread_keys)});
   try {
-    terminal.Finish(1, 1, unread_keys, 0);
+    terminal.Finish(1, 1, keys, 0);
   } catch (const ProgramEnded& ended) {
     return ended.status;
   }

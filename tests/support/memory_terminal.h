@@ -1,4 +1,4 @@
-// A Terminal over the in-memory port, showing a grid of its own, its input
+// The VT back end over the in-memory port, showing a grid of its own, its input
 // kept by a RecordingSink: the set-up of the tests of the Terminal itself,
 // without the rest of the program.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "terminal/cell_grid.h"
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/recording_sink.h"
 
@@ -32,7 +32,7 @@ struct MemoryTerminal {
 
   MemoryPort port;
   RecordingSink input;
-  terminal::Terminal terminal;
+  terminal::vt::VtTerminal terminal;
   terminal::CellGrid grid{};
   std::uint64_t version = 0;
 };

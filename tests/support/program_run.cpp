@@ -8,7 +8,7 @@
 namespace test_support {
 
 void ProgramRun::Connect() {
-  terminal_ = std::make_unique<terminal::Terminal>(port, input_);
+  terminal_ = std::make_unique<terminal::vt::VtTerminal>(port, input_);
   app::ConnectProgram(*terminal_);
   if (driver) {
     mouse::SetMouseDriver(driver);

@@ -9,6 +9,7 @@
 #include "app/terminal_wiring.h"
 #include "mouse/mouse_access.h"
 #include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/mouse_reports.h"
 

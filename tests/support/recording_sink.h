@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "terminal/terminal_input.h"
+#include "terminal/input_sink.h"
 
 namespace test_support {
 

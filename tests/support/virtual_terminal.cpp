@@ -10,9 +10,9 @@ namespace {
 using terminal::Cell;
 using terminal::CellGrid;
 using terminal::CellIndex;
-using terminal::ColorMode;
 using terminal::kCellCount;
 using terminal::kColumns;
+using terminal::vt::ColorMode;
 
 // The VGA palette in PC colour order.
 // clang-format off

@@ -28,7 +28,7 @@ struct VtCell {
 
 class VirtualTerminal {
  public:
-  explicit VirtualTerminal(terminal::ColorMode mode, int rows = terminal::kRows)
+  explicit VirtualTerminal(terminal::vt::ColorMode mode, int rows = terminal::kRows)
       : mode_(mode), rows_(rows) {}
 
   void Apply(std::string_view bytes);
@@ -48,7 +48,7 @@ class VirtualTerminal {
   int TrueColor(const std::vector<int>& params, std::size_t& at);
   bool Check(bool holds, std::string_view what);
 
-  terminal::ColorMode mode_;
+  terminal::vt::ColorMode mode_;
   int rows_;
   std::array<VtCell, terminal::kCellCount> cells_{};
   int cursor_ = kUnset;

@@ -16,24 +16,24 @@
 namespace {
 
 bool WakeFdReadable() {
-  pollfd entry{terminal::SignalWakeFd(), POLLIN, 0};
+  pollfd entry{terminal::posix::SignalWakeFd(), POLLIN, 0};
   return ::poll(&entry, 1, 0) > 0;
 }
 
 class SignalRequests : public ::testing::Test {
  protected:
-  void SetUp() override { terminal::EnableSignalHandling(-1, nullptr, -1); }
-  void TearDown() override { terminal::DisableSignalHandling(); }
+  void SetUp() override { terminal::posix::EnableSignalHandling(-1, nullptr, -1); }
+  void TearDown() override { terminal::posix::DisableSignalHandling(); }
 };
 
 TEST_F(SignalRequests, AResizeIsTakenOnceAndLeavesTheWakeDescriptorQuiet) {
-  ASSERT_GE(terminal::SignalWakeFd(), 0);
+  ASSERT_GE(terminal::posix::SignalWakeFd(), 0);
   EXPECT_FALSE(WakeFdReadable());
   std::raise(SIGWINCH);
   EXPECT_TRUE(WakeFdReadable());
-  EXPECT_TRUE(terminal::TakeSignalRequests().resized);
+  EXPECT_TRUE(terminal::posix::TakeSignalRequests().resized);
   EXPECT_FALSE(WakeFdReadable());
-  EXPECT_FALSE(terminal::TakeSignalRequests().resized);
+  EXPECT_FALSE(terminal::posix::TakeSignalRequests().resized);
 }
 
 // A second resize lands at a random moment while the first is being taken,
@@ -65,11 +65,11 @@ TEST_F(SignalRequests, ASignalDuringTheTakeNeverLeavesAWakeUpWithoutARequest) {
   for (int r = 1; r <= kRounds && stranded == 0; ++r) {
     std::raise(SIGWINCH);
     round.store(r);
-    terminal::TakeSignalRequests();
+    terminal::posix::TakeSignalRequests();
     while (sent.load() != r) {
     }
     (void)::getppid();  // a system call: the second signal is delivered by now
-    terminal::TakeSignalRequests();
+    terminal::posix::TakeSignalRequests();
     if (WakeFdReadable()) ++stranded;
   }
   done.store(true);
@@ -84,9 +84,9 @@ TEST(InheritedSignalMask, IsOpenForTheHandledSignalsAndPutBackAfterwards) {
   sigset_t all, before, during, after;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  terminal::EnableSignalHandling(-1, nullptr, -1);
+  terminal::posix::EnableSignalHandling(-1, nullptr, -1);
   ::pthread_sigmask(SIG_BLOCK, nullptr, &during);
-  terminal::DisableSignalHandling();
+  terminal::posix::DisableSignalHandling();
   ::pthread_sigmask(SIG_SETMASK, &before, &after);
   for (const int handled : {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP, SIGCONT, SIGSEGV}) {
     EXPECT_FALSE(sigismember(&during, handled)) << "signal " << handled;

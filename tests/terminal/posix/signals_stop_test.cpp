@@ -62,8 +62,8 @@ struct RawPty {
 };
 
 std::string TakeAllKept() {
-  std::string kept(terminal::KeptInputBytes(), '\0');
-  kept.resize(terminal::TakeKeptInput(kept.data(), kept.size()));
+  std::string kept(terminal::posix::KeptInputBytes(), '\0');
+  kept.resize(terminal::posix::TakeKeptInput(kept.data(), kept.size()));
   return kept;
 }
 
@@ -72,20 +72,20 @@ class OwedAnswerWait : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pty_.Open());
-    terminal::SetOwedAnswerInput(pty_.slave);
+    terminal::posix::SetOwedAnswerInput(pty_.slave);
     TakeAllKept();
   }
   void TearDown() override {
-    terminal::SetOwedAnswerInput(-1);
-    terminal::SetAnswerOwedUntil(terminal::kNoAnswerOwed);
+    terminal::posix::SetOwedAnswerInput(-1);
+    terminal::posix::SetAnswerOwedUntil(terminal::posix::kNoAnswerOwed);
   }
   // Waits with an answer owed for `owed_ms`; how long the wait took.
   std::chrono::milliseconds Wait(std::int64_t owed_ms) {
-    terminal::SetAnswerOwedUntil(terminal::MonotonicMs() + owed_ms);
+    terminal::posix::SetAnswerOwedUntil(terminal::posix::MonotonicMs() + owed_ms);
     sigset_t none;
     sigemptyset(&none);
     const auto start = std::chrono::steady_clock::now();
-    terminal::WaitForOwedAnswer(none);
+    terminal::posix::WaitForOwedAnswer(none);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start);
   }
@@ -154,13 +154,13 @@ TEST_F(OwedAnswerWait, AnAnswerInPiecesAfterKeysEndsItBeforeItsTime) {
 
 TEST_F(OwedAnswerWait, WithNoAnswerOwedReadsNothing) {
   pty_.Type("k");
-  terminal::SetAnswerOwedUntil(terminal::kNoAnswerOwed);
+  terminal::posix::SetAnswerOwedUntil(terminal::posix::kNoAnswerOwed);
   sigset_t none;
   sigemptyset(&none);
-  terminal::WaitForOwedAnswer(none);
-  EXPECT_EQ(terminal::KeptInputBytes(), 0u);
+  terminal::posix::WaitForOwedAnswer(none);
+  EXPECT_EQ(terminal::posix::KeptInputBytes(), 0u);
   EXPECT_LT(Wait(-1), 20ms) << "a time already over";
-  EXPECT_EQ(terminal::KeptInputBytes(), 0u);
+  EXPECT_EQ(terminal::posix::KeptInputBytes(), 0u);
   EXPECT_EQ(Escaped(pty_.Unread()), "k");
 }
 
@@ -168,7 +168,7 @@ TEST_F(OwedAnswerWait, WithNoAnswerOwedReadsNothing) {
 // the answer too, stays in the terminal's input in order.  Taken, the room
 // is free again.
 TEST_F(OwedAnswerWait, AFullRoomEndsItAndLosesNoByte) {
-  const std::string flood(terminal::kKeptInputRoom + 100, 'a');
+  const std::string flood(terminal::posix::kKeptInputRoom + 100, 'a');
   std::thread terminal_side([&] {
     pty_.Type(flood);
     pty_.Type("\x1b[2;2R");
@@ -178,7 +178,7 @@ TEST_F(OwedAnswerWait, AFullRoomEndsItAndLosesNoByte) {
   terminal_side.join();
   EXPECT_LT(took, 500ms);
   const std::string kept = TakeAllKept();
-  EXPECT_EQ(kept, flood.substr(0, terminal::kKeptInputRoom));
+  EXPECT_EQ(kept, flood.substr(0, terminal::posix::kKeptInputRoom));
   EXPECT_EQ(Escaped(pty_.Unread()), Escaped(std::string(100, 'a') + "\x1b[2;2R"));
 }
 
@@ -189,12 +189,12 @@ TEST_F(OwedAnswerWait, AFullRoomEndsItAndLosesNoByte) {
   ::setpgid(0, 0);  // a group of its own, which its parent's session can stop
   termios settings{};
   ::tcgetattr(pty.slave, &settings);
-  terminal::EnableSignalHandling(pty.slave, &settings, pty.slave);
-  terminal::SetSignalRestoreBytes("RESTORED");
-  terminal::SetOwedAnswerInput(pty.slave);
-  terminal::SetAnswerOwedUntil(terminal::MonotonicMs() + 2000);
+  terminal::posix::EnableSignalHandling(pty.slave, &settings, pty.slave);
+  terminal::posix::SetSignalRestoreBytes("RESTORED");
+  terminal::posix::SetOwedAnswerInput(pty.slave);
+  terminal::posix::SetAnswerOwedUntil(terminal::posix::MonotonicMs() + 2000);
   (void)!::write(ready, "r", 1);
-  while (!terminal::TakeSignalRequests().continued) ::pause();
+  while (!terminal::posix::TakeSignalRequests().continued) ::pause();
   const std::string kept = TakeAllKept();
   (void)!::write(kept_out, kept.data(), kept.size());
   std::_Exit(0);

@@ -62,11 +62,11 @@ std::string ReadAll(int master) {
 [[noreturn]] void StallAndWait(const Pty& pty, int ready) {
   termios shell_settings{};
   ::tcgetattr(pty.slave, &shell_settings);
-  terminal::EnableSignalHandling(pty.slave, &shell_settings, pty.slave);
+  terminal::posix::EnableSignalHandling(pty.slave, &shell_settings, pty.slave);
   termios raw = shell_settings;
   ::cfmakeraw(&raw);
   ::tcsetattr(pty.slave, TCSANOW, &raw);
-  terminal::SetSignalRestoreBytes("\x1b[?1000lRESTORED");
+  terminal::posix::SetSignalRestoreBytes("\x1b[?1000lRESTORED");
   const int filler = ::open(::ptsname(pty.master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   const std::string frame(4096, 'x');
   std::size_t filled = 0;

@@ -10,8 +10,8 @@
 
 namespace {
 
-using terminal::CursorPlace;
-using terminal::EndPicture;
+using terminal::vt::CursorPlace;
+using terminal::vt::EndPicture;
 using test_support::Escaped;
 
 struct RestoreCase {
@@ -28,7 +28,7 @@ class Restore : public ::testing::TestWithParam<RestoreCase> {};
 
 TEST_P(Restore, SendsTheseBytes) {
   const RestoreCase& c = GetParam();
-  EXPECT_EQ(Escaped(terminal::RestoreBytes(c.mouse_reporting, c.picture, c.cursor)),
+  EXPECT_EQ(Escaped(terminal::vt::RestoreBytes(c.mouse_reporting, c.picture, c.cursor)),
             Escaped(c.bytes));
 }
 

@@ -17,7 +17,7 @@ constexpr int kNever = -1;
 
 // The index of the byte that ends the report, kNever for none.
 constexpr int EndOfReport(std::string_view bytes) {
-  terminal::CursorReportScan scan;
+  terminal::vt::CursorReportScan scan;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (scan.Feed(static_cast<std::uint8_t>(bytes[i]))) return static_cast<int>(i);
   }
@@ -70,7 +70,7 @@ TEST(CursorReportScan, FindsTheAnswerInEachFormAndNoKeyBeforeIt) {
 }
 
 // Fed in pieces, as a stop handler reads them: the scan carries on.
-bool FeedAll(terminal::CursorReportScan& scan, std::string_view bytes) {
+bool FeedAll(terminal::vt::CursorReportScan& scan, std::string_view bytes) {
   bool found = false;
   for (const char byte : bytes) found = scan.Feed(static_cast<std::uint8_t>(byte)) || found;
   return found;
@@ -79,7 +79,7 @@ bool FeedAll(terminal::CursorReportScan& scan, std::string_view bytes) {
 TEST(CursorReportScan, FindsTheAnswerSplitAnywhere) {
   constexpr std::string_view kAnswer = "\x1b[12;34R";
   for (std::size_t cut = 1; cut < kAnswer.size(); ++cut) {
-    terminal::CursorReportScan scan;
+    terminal::vt::CursorReportScan scan;
     EXPECT_FALSE(FeedAll(scan, kAnswer.substr(0, cut))) << "cut at " << cut;
     EXPECT_TRUE(FeedAll(scan, kAnswer.substr(cut))) << "cut at " << cut;
   }

@@ -12,11 +12,12 @@
 #include "terminal/vt/input_decoder.h"
 #include "tests/support/escaped.h"
 
+// Printed as the types' own namespace finds them.
 namespace terminal {
 
 inline void PrintTo(const KeyEvent& key, std::ostream* out) {
   *out << "Key(\"" << test_support::Escaped(key.text) << "\" raw \""
-       << test_support::Escaped(key.raw) << "\")";
+       << test_support::Escaped(HandBackBytes(key)) << "\")";
 }
 
 inline void PrintTo(const MouseReport& report, std::ostream* out) {
@@ -30,6 +31,9 @@ inline void PrintTo(const CursorReport& report, std::ostream* out) {
   *out << "Cursor(" << report.row << ";" << report.column << ")";
 }
 
+}  // namespace terminal
+
+namespace terminal::vt {
 namespace decoder_test {
 
 using Events = std::vector<InputEvent>;
@@ -65,4 +69,4 @@ struct MouseCase {
 };
 
 }  // namespace decoder_test
-}  // namespace terminal
+}  // namespace terminal::vt

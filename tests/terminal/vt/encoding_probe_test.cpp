@@ -27,14 +27,14 @@ TEST(EncodingFromCodeset, OnlyTheTwoLatinCodesetsMeanAn8BitTerminal) {
   // clang-format on
   for (const Case& test : CASES) {
     SCOPED_TRACE(test.codeset.value_or("(none)"));
-    EXPECT_EQ(terminal::EncodingFromCodeset(test.codeset), test.encoding);
+    EXPECT_EQ(terminal::vt::EncodingFromCodeset(test.codeset), test.encoding);
   }
 }
 
 TEST(EncodingFromProbeColumn, OnlyColumnTwoIsUtf8) {
-  EXPECT_EQ(terminal::EncodingFromProbeColumn(2), Encoding::kUtf8);
+  EXPECT_EQ(terminal::vt::EncodingFromProbeColumn(2), Encoding::kUtf8);
   for (const int column : {1, 3, 4, 80, 99999}) {
-    EXPECT_EQ(terminal::EncodingFromProbeColumn(column), Encoding::kLatin1) << column;
+    EXPECT_EQ(terminal::vt::EncodingFromProbeColumn(column), Encoding::kLatin1) << column;
   }
 }
 

@@ -10,7 +10,7 @@
 #include "tests/support/escaped.h"
 #include "tests/terminal/vt/decoder_events.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 using namespace decoder_test;
@@ -103,4 +103,4 @@ TEST(InputDecoderEightBitCsi, KeysFormIsTheAnswerOnlyWhileAwaited) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace terminal::vt

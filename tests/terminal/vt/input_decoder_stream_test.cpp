@@ -14,7 +14,7 @@
 
 #include "terminal/vt/input_decoder.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 using Events = std::vector<InputEvent>;
@@ -23,7 +23,7 @@ using test_support::Escaped;
 
 std::string Describe(const InputEvent& event) {
   if (const auto* key = std::get_if<KeyEvent>(&event)) {
-    return "Key(\"" + Escaped(key->text) + "\" raw \"" + Escaped(key->raw) + "\")";
+    return "Key(\"" + Escaped(key->text) + "\" raw \"" + Escaped(HandBackBytes(*key)) + "\")";
   }
   if (const auto* report = std::get_if<MouseReport>(&event)) {
     return "Mouse(kind " + std::to_string(static_cast<int>(report->kind)) + " button " +
@@ -279,4 +279,4 @@ TEST(AHostileStream, OfEndlessParametersHoldsNoMoreThanTheBound) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace terminal::vt

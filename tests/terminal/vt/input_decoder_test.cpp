@@ -10,7 +10,7 @@
 #include "tests/support/escaped.h"
 #include "tests/terminal/vt/decoder_events.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 using namespace std::string_literals;
@@ -279,4 +279,4 @@ TEST(InputDecoderBounds, SkippingEndsOnlyAtTheFinalByte) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -13,7 +13,7 @@
 #include "tests/support/escaped.h"
 #include "tests/terminal/vt/decoder_events.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 using namespace decoder_test;
@@ -260,4 +260,4 @@ TEST(InputDecoderCursorReport, WithoutAnAnswerAwaitedOnlyAKeysFormIsAKey) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -13,7 +13,7 @@
 namespace {
 
 using terminal::Cell;
-using terminal::ColorMode;
+using terminal::vt::ColorMode;
 using test_support::ColorText;
 using test_support::Escaped;
 using test_support::VirtualTerminal;
@@ -44,16 +44,16 @@ constexpr ColorCase COLOR_CASES[] = {
 };
 // clang-format on
 
-std::string ColorChange(std::optional<terminal::SgrState>& sgr, Cell cell, ColorMode mode) {
+std::string ColorChange(std::optional<terminal::vt::SgrState>& sgr, Cell cell, ColorMode mode) {
   std::string out;
-  terminal::AppendColorChange(sgr, cell, mode, out);
+  terminal::vt::AppendColorChange(sgr, cell, mode, out);
   return out;
 }
 
 TEST(ColorChange, FromUnknownColoursResetsThenSetsForegroundBlinkAndBackground) {
   for (const ColorCase& test : COLOR_CASES) {
     SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    std::optional<terminal::SgrState> sgr;
+    std::optional<terminal::vt::SgrState> sgr;
     EXPECT_EQ(Escaped(ColorChange(sgr, test.cell, ColorMode::kIndexed16)), Escaped(test.indexed));
     sgr.reset();
     EXPECT_EQ(Escaped(ColorChange(sgr, test.cell, ColorMode::kTrueColor)), Escaped(test.truecolor));
@@ -90,7 +90,7 @@ TEST(ColorChange, FromKnownColoursSendsOnlyWhatChanges) {
   for (const ChangeCase& test : CHANGE_CASES) {
     SCOPED_TRACE(test.name);
     for (const ColorMode mode : {ColorMode::kIndexed16, ColorMode::kTrueColor}) {
-      std::optional<terminal::SgrState> sgr;
+      std::optional<terminal::vt::SgrState> sgr;
       ColorChange(sgr, test.from, mode);
       EXPECT_EQ(Escaped(ColorChange(sgr, test.to, mode)),
                 Escaped(mode == ColorMode::kIndexed16 ? test.indexed : test.truecolor));
@@ -114,7 +114,7 @@ TEST(ColorChange, EveryChangeShowsTheColoursAndNeverResetsBeside24BitColour) {
                            static_cast<std::uint8_t>(to / 32)};
         const Cell back = {'b', static_cast<std::uint8_t>((to * 7 + from) % 32),
                            static_cast<std::uint8_t>((to + from * 3) % 16)};
-        std::optional<terminal::SgrState> sgr;
+        std::optional<terminal::vt::SgrState> sgr;
         std::string bytes = "\x1b[1;1H" + ColorChange(sgr, from_cell, mode) + "f";
         bytes += ColorChange(sgr, to_cell, mode) + "t";
         bytes += ColorChange(sgr, back, mode) + "b";

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/pc_attribute.h"
 #include "tests/support/escaped.h"
 #include "tests/support/virtual_terminal.h"
 
@@ -19,10 +20,10 @@ namespace {
 using terminal::Cell;
 using terminal::CellGrid;
 using terminal::CellIndex;
-using terminal::ColorMode;
 using terminal::kCellCount;
 using terminal::kColumns;
-using terminal::PresenterState;
+using terminal::vt::ColorMode;
+using terminal::vt::PresenterState;
 using test_support::ColorPicture;
 using test_support::ColorText;
 using test_support::Escaped;
@@ -74,7 +75,7 @@ class Presenting : public ::testing::Test {
   // Presents `frame`, gives the bytes to the virtual terminal and returns them.
   std::string Present(std::optional<int> pointer = std::nullopt) {
     std::string out;
-    sent = terminal::PresentFrame(frame, pointer, mode, state, out);
+    sent = terminal::vt::PresentFrame(frame, pointer, mode, state, out);
     vt.Apply(out);
     return out;
   }
@@ -139,7 +140,7 @@ TEST_F(Presenting, NothingChangedAppendsNothing) {
     state = PresenterState{};
     ShowFirstFrame(pointer);
     std::string out = "before";
-    EXPECT_FALSE(terminal::PresentFrame(frame, pointer, mode, state, out));
+    EXPECT_FALSE(terminal::vt::PresentFrame(frame, pointer, mode, state, out));
     EXPECT_EQ(out, "before");
   }
 }
@@ -240,7 +241,7 @@ TEST_F(Presenting, APointerOffTheScreenDrawsNothing) {
   for (const int outside : {-1, kCellCount, 100000}) {
     SCOPED_TRACE(outside);
     std::string out;
-    EXPECT_FALSE(terminal::PresentFrame(frame, outside, mode, state, out));
+    EXPECT_FALSE(terminal::vt::PresentFrame(frame, outside, mode, state, out));
     EXPECT_EQ(Escaped(out), "");
   }
 }
@@ -257,7 +258,7 @@ TEST_F(Presenting, ATerminalOf24RowsNeverGetsRow25) {
   EXPECT_EQ(Escaped(Present(on_row_25)), Escaped("\x1b[24;1Ha"));
   std::string out;
   Set(25, 2, {'c', 15, 1});
-  EXPECT_FALSE(terminal::PresentFrame(frame, CellIndex(25, 3), mode, state, out));
+  EXPECT_FALSE(terminal::vt::PresentFrame(frame, CellIndex(25, 3), mode, state, out));
   EXPECT_EQ(Escaped(out), "");
 }
 
@@ -339,7 +340,7 @@ TEST_F(Presenting, RandomChangesAlwaysLeaveTheFrameShown) {
 
 TEST(ColorModeFromEnvironment, TrueColourFromColortermButNeverUnderGnuScreen) {
   struct Case {
-    terminal::ColorEnvironment environment;
+    terminal::vt::ColorEnvironment environment;
     ColorMode mode;
   };
   constexpr ColorMode k16 = ColorMode::kIndexed16;
@@ -372,27 +373,7 @@ TEST(ColorModeFromEnvironment, TrueColourFromColortermButNeverUnderGnuScreen) {
     SCOPED_TRACE("COLORTERM " + shown(test.environment.colorterm) + ", TERM " +
                  shown(test.environment.term) + ", STY " + shown(test.environment.sty) + ", TMUX " +
                  shown(test.environment.tmux));
-    EXPECT_EQ(terminal::ColorModeFromEnvironment(test.environment), test.mode);
-  }
-}
-
-TEST(WithPointerDrawn, KeepsTheCharacterAndInvertsTheLowColourBits) {
-  struct Case {
-    Cell cell;
-    Cell pointer;
-  };
-  // clang-format off
-  constexpr Case CASES[] = {
-      {{'A', 7, 0}, {'A', 0, 7}},     // 07h -> 70h
-      {{0xDB, 15, 1}, {0xDB, 0, 6}},  // 1Fh -> 60h, black on brown
-      {{'b', 0, 7}, {'b', 7, 0}},     // 70h -> 07h
-      {{'c', 31, 15}, {'c', 0, 0}},   // blinking white on white: brightness and blink dropped
-      {{0x00, 20, 10}, {0x00, 3, 5}},
-  };
-  // clang-format on
-  for (const Case& test : CASES) {
-    SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    EXPECT_EQ(terminal::WithPointerDrawn(test.cell), test.pointer);
+    EXPECT_EQ(terminal::vt::ColorModeFromEnvironment(test.environment), test.mode);
   }
 }
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "terminal/terminal.h"
 #include "terminal/vt/encoding_probe.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/memory_terminal.h"
@@ -105,7 +105,7 @@ TEST_F(Probe, WithoutAnAnswerTheLocaleDecides) {
     quiet.grid[0] = {0x84, 7, 0};
     quiet.Start();
     EXPECT_THROW(quiet.terminal.WaitForKeyDown(), ScriptExhausted);
-    EXPECT_GE(fresh.now_ms, terminal::kEncodingProbeMs) << "waited for the answer first";
+    EXPECT_GE(fresh.now_ms, terminal::vt::kEncodingProbeMs) << "waited for the answer first";
     const std::string expected = test.gewaehlt == kGewaehltUtf8 ? "\xC3\xA4" : "\xE4";
     EXPECT_NE(fresh.written.find("\x1b[1;1H\x1b[0;37;40m" + expected), std::string::npos)
         << Escaped(fresh.written);

@@ -15,7 +15,7 @@ using terminal::ReadResult;
 using terminal::ReadStatus;
 using terminal::windows::PipeInput;
 
-class PipeInputTest : public ::testing::Test {
+class PipeInputWin32 : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(CreatePipe(&read_end_, &write_end_, nullptr, 0), FALSE); }
   // The read end is left open: the reader's thread may still be blocked in
@@ -53,7 +53,7 @@ class PipeInputTest : public ::testing::Test {
   HANDLE write_end_ = nullptr;
 };
 
-TEST_F(PipeInputTest, BytesAlreadyThereAreReadyAndReadWithoutTheThread) {
+TEST_F(PipeInputWin32, BytesAlreadyThereAreReadyAndReadWithoutTheThread) {
   PipeInput input(read_end_);
   EXPECT_FALSE(input.Ready());
   EXPECT_EQ(ReadText(input), "");
@@ -63,7 +63,7 @@ TEST_F(PipeInputTest, BytesAlreadyThereAreReadyAndReadWithoutTheThread) {
   EXPECT_FALSE(input.Ready());
 }
 
-TEST_F(PipeInputTest, AByteWakesTheWaitAndStaysInThePipeUntilRead) {
+TEST_F(PipeInputWin32, AByteWakesTheWaitAndStaysInThePipeUntilRead) {
   PipeInput input(read_end_);
   void* answer = input.AskToWait();
   ASSERT_NE(answer, nullptr);
@@ -88,7 +88,7 @@ TEST_F(PipeInputTest, AByteWakesTheWaitAndStaysInThePipeUntilRead) {
   EXPECT_EQ(ReadText(input), "q");
 }
 
-TEST_F(PipeInputTest, BytesUnreadAreLeftInThePipe) {
+TEST_F(PipeInputWin32, BytesUnreadAreLeftInThePipe) {
   PipeInput input(read_end_);
   void* answer = input.AskToWait();
   ASSERT_NE(answer, nullptr);
@@ -100,7 +100,7 @@ TEST_F(PipeInputTest, BytesUnreadAreLeftInThePipe) {
   EXPECT_EQ(Waiting(), 5u);
 }
 
-TEST_F(PipeInputTest, ThePipesEndWakesTheWaitAndStays) {
+TEST_F(PipeInputWin32, ThePipesEndWakesTheWaitAndStays) {
   PipeInput input(read_end_);
   void* answer = input.AskToWait();
   ASSERT_NE(answer, nullptr);
@@ -112,7 +112,7 @@ TEST_F(PipeInputTest, ThePipesEndWakesTheWaitAndStays) {
   EXPECT_TRUE(input.Ready());
 }
 
-TEST_F(PipeInputTest, TheEndAfterBytesComesOnceTheyAreRead) {
+TEST_F(PipeInputWin32, TheEndAfterBytesComesOnceTheyAreRead) {
   PipeInput input(read_end_);
   Send("ab");
   CloseWriteEnd();

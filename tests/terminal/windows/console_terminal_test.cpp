@@ -1,15 +1,18 @@
-// The terminal surface on an in-memory Windows console: records in, cells
+// The Windows console back end on an in-memory console: records in, cells
 // out, the key-down wait, the notice, the idle look and the end.
-#include "terminal/console_terminal.h"
+#include "terminal/windows/console_terminal.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "terminal/open_terminal.h"
 #include "terminal/windows/key_records.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/recording_sink.h"
-#include "tests/windows/memory_console.h"
 
 namespace {
 
@@ -50,9 +53,11 @@ class ConsoleTerminal : public ::testing::Test {
       ADD_FAILURE() << "the look waited for a record that never comes";
     }
   }
-  int Finish(int row, int column, const std::string& unread_keys) {
+  int Finish(int row, int column, const std::vector<win::KeyRecord>& unread_keys = {}) {
+    std::vector<terminal::KeyEvent> keys;
+    for (const win::KeyRecord& key : unread_keys) keys.push_back({"", win::TokenOf(key)});
     try {
-      terminal.Finish(row, column, unread_keys, 0);
+      terminal.Finish(row, column, keys, 0);
     } catch (const ConsoleProgramEnded& ended) {
       return ended.status;
     }
@@ -60,7 +65,7 @@ class ConsoleTerminal : public ::testing::Test {
   }
   MemoryConsole console;
   test_support::RecordingSink sink;
-  Terminal terminal{console, sink};
+  win::ConsoleTerminal terminal{console, sink};
   terminal::CellGrid grid{};
   std::uint64_t version = 0;
 };
@@ -243,7 +248,7 @@ TEST_F(ConsoleTerminal, AScrolledWindowGetsThePictureAndTheClicksAtItsNewTopLeft
   EXPECT_EQ(sink.reports[1].row, 13) << "counted from where the window stood when it came";
   Look();
   EXPECT_EQ(console.At(0, 60), (win::ConsoleCell{u'Q', 0x1f}));
-  EXPECT_EQ(Finish(25, 1, ""), 0);
+  EXPECT_EQ(Finish(25, 1), 0);
   EXPECT_EQ(console.cursor_y, 84) << "the end at the picture's new place";
   EXPECT_EQ(console.At(40, 72).attributes, 0x1f);
 }
@@ -273,7 +278,7 @@ TEST_F(ConsoleTerminal, TheEndShowsThePointersCellWritesKeysBackAndRestores) {
   const win::KeyRecord a = Key('A', u'a');
   const win::KeyRecord f1 = Key(0x70, 0);
   console.waiting = {Key('C', u'c'), Key('C', u'c', false), win::MouseRecord{}};
-  EXPECT_EQ(Finish(5, 81, win::RecordBytes(a) + win::RecordBytes(f1)), 0);
+  EXPECT_EQ(Finish(5, 81, {a, f1}), 0);
   EXPECT_EQ(console.At(40, 62).attributes, 0x1f) << "no inverted cell stays behind";
   EXPECT_TRUE(console.restored);
   EXPECT_EQ(console.cursor_x, 79) << "column 81 shows as 80";
@@ -307,7 +312,7 @@ TEST_F(ConsoleTerminal, AConsoleGoneShowsThePointersCellAndRestoresWithStatusOne
 TEST_F(ConsoleTerminal, WithNothingQueuedTheWaitingRecordsStayWhereTheyAre) {
   Start();
   console.waiting = {Key('C', u'c')};
-  EXPECT_EQ(Finish(1, 1, ""), 0);
+  EXPECT_EQ(Finish(1, 1), 0);
   EXPECT_TRUE(console.written_back.empty());
   EXPECT_EQ(console.waiting.size(), 1u);
 }
@@ -316,34 +321,60 @@ TEST_F(ConsoleTerminal, AnEndBehindTheNoticeErasesItAndLeavesTheCursorAtItsRow) 
   console.window = {0, 10, 60, 20};
   Start();
   Look();
-  EXPECT_EQ(Finish(5, 5, ""), 0);
+  EXPECT_EQ(Finish(5, 5), 0);
   EXPECT_EQ(console.At(0, 10), kBlank);
   EXPECT_EQ(console.cursor_x, 0);
   EXPECT_EQ(console.cursor_y, 10);
 }
 
-TEST_F(ConsoleTerminal, TermTellsTheMouseDriverWhetherTheConsoleHasAMouse) {
-  console.env = {{"TERM", "dumb"}, {"HOME", "x"}};
-  EXPECT_EQ(terminal.Env("TERM"), "windows-console");
-  EXPECT_EQ(terminal.Env("HOME"), "x");
-  console.mouse_buttons = 0;
-  EXPECT_EQ(terminal.Env("TERM"), std::nullopt);
-  console.mouse_buttons = 2;
-  console.has_console = false;
-  EXPECT_EQ(terminal.Env("TERM"), std::nullopt);
+TEST_F(ConsoleTerminal, CountsTheConsolesMouseButtonsUpToTwo) {
+  struct Case {
+    int console_buttons;
+    int counted;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {5, 2}};
+  for (const Case& c : cases) {
+    console.mouse_buttons = c.console_buttons;
+    EXPECT_EQ(terminal.MouseButtons(), c.counted) << c.console_buttons << " buttons";
+  }
 }
 
-TEST_F(ConsoleTerminal, WithNoConsoleTheScreenGoesToStandardOutputAsBytes) {
-  console.has_console = false;
-  Put(1, 1, Cell{'Z', 7, 0});
-  Start();
-  Look();
-  EXPECT_FALSE(console.mode_entered);
-  EXPECT_TRUE(console.write_areas.empty());
-  EXPECT_NE(console.standard_output.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(console.standard_output.find('Z'), std::string::npos);
-  EXPECT_EQ(Finish(2, 1, ""), 0);
-  EXPECT_NE(console.standard_output.find("\x1b[?25h"), std::string::npos) << "cursor shown";
+// With no console the chooser takes the VT back end with no terminal, on
+// the console port's process part.
+class NoConsole : public ::testing::Test {
+ protected:
+  NoConsole() {
+    auto port = std::make_unique<MemoryConsole>();
+    console = port.get();
+    console->has_console = false;
+    terminal = terminal::OpenOnConsole(std::move(port), sink);
+  }
+  test_support::RecordingSink sink;
+  MemoryConsole* console = nullptr;
+  std::unique_ptr<Terminal> terminal;
+  terminal::CellGrid grid{};
+  std::uint64_t version = 0;
+};
+
+TEST_F(NoConsole, HasNoMouse) { EXPECT_EQ(terminal->MouseButtons(), 0); }
+
+TEST_F(NoConsole, TheScreenGoesToStandardOutputAsBytes) {
+  grid[0] = Cell{'Z', 7, 0};
+  terminal->ShowScreen(&grid, &version);
+  terminal->Start();
+  terminal->Look(Terminal::LookFor::kMouse, [] { return true; });
+  EXPECT_FALSE(console->mode_entered);
+  EXPECT_TRUE(console->write_areas.empty());
+  EXPECT_NE(console->standard_output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(console->standard_output.find('Z'), std::string::npos);
+  int status = -1;
+  try {
+    terminal->Finish(2, 1, {}, 0);
+  } catch (const ConsoleProgramEnded& ended) {
+    status = ended.status;
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(console->standard_output.find("\x1b[?25h"), std::string::npos) << "cursor shown";
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 // How long the end waits for the answer to ESC [ 6 n: three round trips of
@@ -19,14 +19,14 @@ constexpr CursorPlace kSignalRestoreCursor{kRows, 1};
 
 }  // namespace
 
-void Terminal::UpdateSignalRestore() {
+void VtTerminal::UpdateSignalRestore() {
   signal_restore_.clear();
   AppendRestoreBytes(signal_restore_, mouse_reporting_, display_.ShownEndPicture(),
                      kSignalRestoreCursor);
   port_.SetSignalRestore(signal_restore_);
 }
 
-void Terminal::StopMouseReporting() {
+void VtTerminal::StopMouseReporting() {
   Present();
   FinishProbe();
   if (!mouse_reporting_) return;
@@ -63,13 +63,14 @@ void Terminal::StopMouseReporting() {
   if (round_trip_ms_) port_.OweAnswerUntil(std::nullopt);
 }
 
-void Terminal::Finish(int row, int column, std::string_view unread_keys, int status) {
+void VtTerminal::Finish(int row, int column, std::span<const KeyEvent> unread_keys, int status) {
   Present();
   display_.SendRestore(mouse_reporting_, CursorPlace{row, std::min(column, kColumns)});
   mouse_reporting_ = false;
   Present();
   if (port_.HasTerminal()) {
-    std::string keys(unread_keys);
+    std::string keys;
+    for (const KeyEvent& key : unread_keys) keys += HandBackBytes(key);
     keys += input_.KeptKeyBytes();
     keys += input_.Pending();
     // Handed back while the terminal is still raw, so nothing echoes them.
@@ -85,7 +86,7 @@ void Terminal::Finish(int row, int column, std::string_view unread_keys, int sta
 // it was typed.  Whether the system takes keys back is found out with the
 // first byte, before anything more is read: where it refuses, the kept keys
 // are lost and the bytes never read stay where they are, for the shell.
-void Terminal::HandBackKeys(const std::string& keys) {
+void VtTerminal::HandBackKeys(const std::string& keys) {
   const int never_read = port_.UnreadTerminalBytes();
   if (!port_.HandBack(std::string_view(keys).substr(0, 1))) return;
   std::string rest = keys.substr(1);
@@ -96,11 +97,11 @@ void Terminal::HandBackKeys(const std::string& keys) {
 
 // Reading the terminal failed or found its end: whatever of the restore a
 // terminal still there can take is sent, then the settings go back.
-void Terminal::TerminalGone() {
+void VtTerminal::TerminalGone() {
   port_.Write(RestoreBytes(mouse_reporting_, display_.ShownEndPicture(), std::nullopt));
   port_.RestoreMode();
   port_.Exit(1);
   std::abort();  // Exit does not return
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

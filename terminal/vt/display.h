@@ -11,20 +11,17 @@
 #include <utility>
 
 #include "terminal/cell_grid.h"
-#include "terminal/port.h"
 #include "terminal/vt/control_sequences.h"
 #include "terminal/vt/presenter.h"
+#include "terminal/vt/vt_port.h"
 
-namespace terminal {
-
-inline constexpr std::string_view kSmallWindowNotice =
-    "Bitte das Fenster auf mindestens 80 x 24 Zeichen vergroessern";
+namespace terminal::vt {
 
 class Display {
  public:
   // The colours are chosen from COLORTERM, TERM, STY and TMUX, asked of
   // `port` (ColorModeFromEnvironment).
-  explicit Display(Port& port);
+  explicit Display(VtPort& port);
 
   // The grid to present and its version, which grows whenever a cell changes.
   void ShowScreen(const CellGrid* cells, const std::uint64_t* version);
@@ -70,7 +67,7 @@ class Display {
   void UpdateEndPicture();
   bool ScreenChanged() const;
 
-  Port& port_;
+  VtPort& port_;
   PresenterState presenter_;
   ColorMode color_mode_ = ColorMode::kIndexed16;
   const CellGrid* cells_ = nullptr;
@@ -91,4 +88,4 @@ class Display {
   bool end_picture_changed_ = false;
 };
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -5,24 +5,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "terminal/console_terminal.h"
-#include "terminal/windows/key_records.h"
+#include "terminal/windows/console_terminal.h"
 
-namespace terminal {
+namespace terminal::windows {
 
-void Terminal::StopMouseReporting() {
+void ConsoleTerminal::StopMouseReporting() {
   Present();
   mouse_reporting_ = false;
 }
 
-void Terminal::Finish(int row, int column, std::string_view unread_keys, int status) {
-  if (!HasTerminal()) {
-    display_.Present();
-    display_.SendRestore(false, CursorPlace{row, std::min(column, kColumns)});
-    display_.Present();
-    console_.Exit(status);
-    std::abort();  // Exit does not return
-  }
+void ConsoleTerminal::Finish(int row, int column, std::span<const KeyEvent> unread_keys,
+                             int status) {
   SetPointer(std::nullopt);
   FollowWindow();
   Present();
@@ -42,20 +35,21 @@ void Terminal::Finish(int row, int column, std::string_view unread_keys, int sta
 // Each queued keystroke as a key-down and a key-up, oldest first; the
 // records still waiting are read and written back behind them, so that the
 // next program gets every key in the order it was typed.
-void Terminal::WriteBackKeys(std::string_view unread_keys) {
-  const std::vector<windows::KeyRecord> keys = windows::RecordsFromBytes(unread_keys);
-  if (keys.empty()) return;
-  std::vector<windows::KeyRecord> records;
-  for (windows::KeyRecord key : keys) {
-    key.key_down = true;
-    records.push_back(key);
-    key.key_down = false;
-    records.push_back(key);
+void ConsoleTerminal::WriteBackKeys(std::span<const KeyEvent> unread_keys) {
+  std::vector<KeyRecord> records;
+  for (const KeyEvent& key : unread_keys) {
+    const auto* token = std::get_if<KeyRecordToken>(&key.hand_back);
+    if (token == nullptr) continue;
+    KeyRecord record = RecordOf(*token);
+    records.push_back(record);
+    record.key_down = false;
+    records.push_back(record);
   }
+  if (records.empty()) return;
   records_.clear();
   if (console_.ReadRecords(records_)) {
-    for (const windows::InputRecord& waiting : records_) {
-      if (const auto* key = std::get_if<windows::KeyRecord>(&waiting)) records.push_back(*key);
+    for (const InputRecord& waiting : records_) {
+      if (const auto* key = std::get_if<KeyRecord>(&waiting)) records.push_back(*key);
     }
   }
   console_.WriteRecords(records);
@@ -64,7 +58,7 @@ void Terminal::WriteBackKeys(std::string_view unread_keys) {
 // Reading the console input failed: what can be restored is (the pointer's
 // cell in its own attribute, the cursor at the start of the picture's last
 // row, as the ends the port takes itself leave it), and the program ends.
-void Terminal::ConsoleGone() {
+void ConsoleTerminal::ConsoleGone() {
   SetPointer(std::nullopt);
   Present();
   console_.RestoreConsole(window_.left, window_.top + std::clamp(window_.rows, 1, kRows) - 1);
@@ -72,4 +66,4 @@ void Terminal::ConsoleGone() {
   std::abort();  // Exit does not return
 }
 
-}  // namespace terminal
+}  // namespace terminal::windows

@@ -1,26 +1,23 @@
-#include "terminal/display.h"
+#include "terminal/vt/display.h"
 
 #include <algorithm>
 
 #include "terminal/glyphs.h"
+#include "terminal/small_window.h"
 #include "terminal/vt/control_sequences.h"
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
-
-// The program's screen needs 80 columns and all rows but the last: at 80x24
-// everything it writes is visible, since it never writes to row 25.
-constexpr int kRowsNeeded = kRows - 1;
 
 // A window below 80x24 gets the notice; 0x0 means the size is unknown.
 bool IsSmall(WindowSize size) {
   if (size.columns <= 0 && size.rows <= 0) return false;
-  return size.columns < kColumns || size.rows < kRowsNeeded;
+  return WindowTooSmall(size.columns, size.rows);
 }
 
 // The rows the presenter sends: at exactly 24 rows row 25 is never sent
 // (a cursor move there would land on row 24).
-int RowsToSend(WindowSize size) { return size.rows == kRowsNeeded ? kRowsNeeded : kRows; }
+int RowsToSend(WindowSize size) { return size.rows == kLeastRows ? kLeastRows : kRows; }
 
 // Every cell with a cursor move, its colours and a three-byte glyph takes
 // well under 64 bytes; the rest (erase, notice, modes, restore) under 4 KiB.
@@ -33,7 +30,7 @@ const char* CStringOrNull(const std::optional<std::string>& value) {
 
 }  // namespace
 
-Display::Display(Port& port) : port_(port) {
+Display::Display(VtPort& port) : port_(port) {
   // Room for the largest frame and what goes with it, so that presenting
   // never allocates (the report of exhausted memory presents too).
   out_.reserve(kMostFrameBytes);
@@ -149,4 +146,4 @@ void Display::UpdateEndPicture() {
   end_picture_changed_ = true;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

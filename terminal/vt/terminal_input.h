@@ -7,25 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "terminal/port.h"
+#include "terminal/input_sink.h"
 #include "terminal/vt/input_decoder.h"
+#include "terminal/vt/vt_port.h"
 
-namespace terminal {
-
-// Where decoded input goes.  Keys with an empty text are delivered too.
-// Both bodies do nothing, so a listener names only what it takes.
-class InputSink {
- public:
-  virtual void OnKey(const KeyEvent&) {}
-  virtual void OnMouse(const MouseReport&) {}
-
- protected:
-  ~InputSink() = default;
-};
+namespace terminal::vt {
 
 class TerminalInput {
  public:
-  TerminalInput(Port& port, InputSink& sink);
+  TerminalInput(VtPort& port, InputSink& sink);
 
   enum class Outcome { kNothingNew, kNew, kGone };
   // Reads what the terminal has ready, up to 64 KiB, and hands the decoded
@@ -91,7 +81,7 @@ class TerminalInput {
   void Deliver(const InputEvent& event);
   bool DeliverKept();
 
-  Port& port_;
+  VtPort& port_;
   InputSink& sink_;
   InputDecoder decoder_;
   std::vector<InputEvent> events_;
@@ -105,4 +95,4 @@ class TerminalInput {
   std::uint64_t keys_read_ = 0;
 };
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/memory_terminal.h"
@@ -40,7 +40,7 @@ std::size_t Count(std::string_view text, std::string_view part) {
 
 // A started terminal whose first look has presented, in a window of `size`.
 struct Started : MemoryTerminal {
-  explicit Started(terminal::WindowSize size, std::optional<std::string> codeset = "UTF-8")
+  explicit Started(terminal::vt::WindowSize size, std::optional<std::string> codeset = "UTF-8")
       : MemoryTerminal([&](MemoryPort& fresh) {
           fresh.size = size;
           fresh.codeset = codeset;
@@ -79,7 +79,7 @@ TEST(Start, TheNoticeFollowsTheResetAndTheQuestionFromRowOne) {
 // drain question either.  An unknown size (0x0) counts as 80x25.
 TEST(Start, AsksOnlyAWindowWhoseAnswerCanTell) {
   struct Case {
-    terminal::WindowSize size;
+    terminal::vt::WindowSize size;
     bool asked;
   };
   const Case CASES[] = {{{80, 1}, false}, {{1, 24}, false}, {{1, 1}, false}, {{2, 80}, false},

@@ -26,7 +26,7 @@ MouseReport Report(Kind kind, Button button, int column, int row) {
   return report;
 }
 
-class MouseRecordsTest : public ::testing::Test {
+class MouseRecords : public ::testing::Test {
  protected:
   std::vector<MouseReport> Take(const win::MouseRecord& record) {
     std::vector<MouseReport> reports;
@@ -38,7 +38,7 @@ class MouseRecordsTest : public ::testing::Test {
   int origin_y = 0;
 };
 
-TEST_F(MouseRecordsTest, AHeldClickIsAPressMotionNamingTheButtonAndARelease) {
+TEST_F(MouseRecords, AHeldClickIsAPressMotionNamingTheButtonAndARelease) {
   EXPECT_EQ(Take(At(4, 2, 0)), std::vector{Report(Kind::kMotion, Button::kNone, 5, 3)});
   EXPECT_EQ(Take(At(4, 2, win::kLeftButton)),
             std::vector{Report(Kind::kPress, Button::kLeft, 5, 3)});
@@ -48,7 +48,7 @@ TEST_F(MouseRecordsTest, AHeldClickIsAPressMotionNamingTheButtonAndARelease) {
   EXPECT_EQ(Take(At(5, 2, 0)), std::vector{Report(Kind::kRelease, Button::kLeft, 6, 3)});
 }
 
-TEST_F(MouseRecordsTest, EveryButtonThatChangedInOneRecordIsReported) {
+TEST_F(MouseRecords, EveryButtonThatChangedInOneRecordIsReported) {
   Take(At(0, 0, win::kLeftButton));
   EXPECT_EQ(Take(At(0, 0, win::kRightButton | win::kMiddleButton)),
             (std::vector{Report(Kind::kRelease, Button::kLeft, 1, 1),
@@ -56,18 +56,18 @@ TEST_F(MouseRecordsTest, EveryButtonThatChangedInOneRecordIsReported) {
                          Report(Kind::kPress, Button::kMiddle, 1, 1)}));
 }
 
-TEST_F(MouseRecordsTest, AReleaseThatNeverCameIsTakenFromTheNextRecord) {
+TEST_F(MouseRecords, AReleaseThatNeverCameIsTakenFromTheNextRecord) {
   Take(At(10, 10, win::kLeftButton));
   // The button went up outside the window: the next record says so.
   EXPECT_EQ(Take(At(12, 10, 0)), std::vector{Report(Kind::kRelease, Button::kLeft, 13, 11)});
 }
 
-TEST_F(MouseRecordsTest, WheelRecordsGiveNothing) {
+TEST_F(MouseRecords, WheelRecordsGiveNothing) {
   EXPECT_TRUE(Take(At(3, 3, 0x00780000, win::kMouseWheeled)).empty());
   EXPECT_TRUE(Take(At(3, 3, 0, win::kMouseHWheeled)).empty());
 }
 
-TEST_F(MouseRecordsTest, TheCellIsCountedFromTheGridsOriginAndClampedToIt) {
+TEST_F(MouseRecords, TheCellIsCountedFromTheGridsOriginAndClampedToIt) {
   origin_x = 10;
   origin_y = 100;
   EXPECT_EQ(Take(At(10, 100, 0))[0], Report(Kind::kMotion, Button::kNone, 1, 1));
@@ -76,7 +76,7 @@ TEST_F(MouseRecordsTest, TheCellIsCountedFromTheGridsOriginAndClampedToIt) {
   EXPECT_EQ(Take(At(200, 180, 0))[0], Report(Kind::kMotion, Button::kNone, 80, 25));
 }
 
-TEST_F(MouseRecordsTest, AfterAResetAButtonStillHeldIsPressedAnew) {
+TEST_F(MouseRecords, AfterAResetAButtonStillHeldIsPressedAnew) {
   Take(At(0, 0, win::kLeftButton));
   records.Reset();  // the driver was reset: every button up
   EXPECT_EQ(Take(At(0, 0, win::kLeftButton)),

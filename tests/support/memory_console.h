@@ -76,7 +76,7 @@ class MemoryConsole final : public terminal::windows::ConsolePort {
   // Row y of the buffer from column x on, `count` cells, as UTF-8.
   std::string Text(int x, int y, int count);
 
-  bool HasTerminal() const override { return has_console; }
+  bool HasConsole() const override { return has_console; }
   bool InputRedirected() const override { return input_redirected; }
   std::optional<std::string> Env(const char* name) const override;
   terminal::ReadResult ReadInput(char* buffer, std::size_t capacity) override;

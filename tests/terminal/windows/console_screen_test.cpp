@@ -24,21 +24,7 @@ TEST(ConsoleCells, GlyphsAreTheProgramsOwnTable) {
   EXPECT_EQ(win::GlyphUnit(0xff), u'\u00a0');
 }
 
-TEST(ConsoleCells, TheAttributeIsThePcsAndTheConsoleCannotBlink) {
-  EXPECT_EQ(win::CellAttribute(Cell{'x', 7, 0}), 0x07);
-  EXPECT_EQ(win::CellAttribute(Cell{'x', 15, 1}), 0x1f);
-  EXPECT_EQ(win::CellAttribute(Cell{'x', 4, 14}), 0xe4) << "red on yellow, bright background";
-  EXPECT_EQ(win::CellAttribute(Cell{'x', 16 + 12, 4}), 0x4c) << "blinking light red: light red";
-}
-
-TEST(ConsoleCells, ThePointerInvertsAndDropsBrightnessAndBlink) {
-  EXPECT_EQ(win::PointerAttribute(0x07), 0x70);
-  EXPECT_EQ(win::PointerAttribute(0x1f), 0x60);
-  EXPECT_EQ(win::PointerAttribute(0x70), 0x07);
-  EXPECT_EQ(win::PointerAttribute(0xe4), 0x13);
-}
-
-class ConsoleScreenTest : public ::testing::Test {
+class ConsoleScreen : public ::testing::Test {
  protected:
   std::vector<win::CellRect> Areas(int columns = 80, int rows = 25) {
     std::vector<win::CellRect> areas;
@@ -57,14 +43,14 @@ class ConsoleScreenTest : public ::testing::Test {
   std::optional<int> pointer;
 };
 
-TEST_F(ConsoleScreenTest, TheFirstFrameIsOneWriteOfEveryCellAndThenNothingChanges) {
+TEST_F(ConsoleScreen, TheFirstFrameIsOneWriteOfEveryCellAndThenNothingChanges) {
   EXPECT_EQ(Areas(), (std::vector<win::CellRect>{{0, 0, 79, 24}}));
   EXPECT_TRUE(Areas().empty());
   screen.Forget();
   EXPECT_EQ(Areas(), (std::vector<win::CellRect>{{0, 0, 79, 24}}));
 }
 
-TEST_F(ConsoleScreenTest, ChangedCellsOnNeighbouringRowsShareARectangle) {
+TEST_F(ConsoleScreen, ChangedCellsOnNeighbouringRowsShareARectangle) {
   Areas();
   Put(3, 10, Cell{'a', 7, 1});
   Put(4, 20, Cell{'b', 7, 1});
@@ -73,13 +59,13 @@ TEST_F(ConsoleScreenTest, ChangedCellsOnNeighbouringRowsShareARectangle) {
   EXPECT_EQ(screen.Shown(CellIndex(4, 20)), (win::ConsoleCell{u'b', 0x17}));
 }
 
-TEST_F(ConsoleScreenTest, WritingWhatACellShowsIsNoChange) {
+TEST_F(ConsoleScreen, WritingWhatACellShowsIsNoChange) {
   Areas();
   Put(5, 5, Cell{' ', 7, 0});
   EXPECT_TRUE(Areas().empty());
 }
 
-TEST_F(ConsoleScreenTest, ThePointerIsDrawnOverItsCellAndItsMoveWritesBothCells) {
+TEST_F(ConsoleScreen, ThePointerIsDrawnOverItsCellAndItsMoveWritesBothCells) {
   Put(13, 41, Cell{'M', 15, 1});
   Areas();
   pointer = CellIndex(13, 41);
@@ -91,7 +77,7 @@ TEST_F(ConsoleScreenTest, ThePointerIsDrawnOverItsCellAndItsMoveWritesBothCells)
   EXPECT_EQ(screen.Shown(CellIndex(13, 42)), (win::ConsoleCell{u' ', 0x70}));
 }
 
-TEST_F(ConsoleScreenTest, OnlyWhatTheWindowShowsIsWritten) {
+TEST_F(ConsoleScreen, OnlyWhatTheWindowShowsIsWritten) {
   EXPECT_EQ(Areas(80, 24), (std::vector<win::CellRect>{{0, 0, 79, 23}})) << "never row 25";
   Put(25, 1, Cell{'z', 7, 0});
   EXPECT_TRUE(Areas(80, 24).empty());

@@ -149,10 +149,10 @@ TEST(Keystrokes, TheAltReleaseEndingAKeypadCharacterCarriesIt) {
     translator.Append(record, keys);
   ASSERT_EQ(keys.size(), 1u) << "the digits give no keystrokes";
   EXPECT_EQ(keys[0].text, "\x84");
-  const auto back = win::RecordsFromBytes(keys[0].raw);
-  ASSERT_EQ(back.size(), 1u);
-  EXPECT_EQ(back[0].unicode_char, u'ä') << "handed back as the character it typed";
-  EXPECT_EQ(back[0].virtual_key, 0);
+  const auto* back = std::get_if<terminal::KeyRecordToken>(&keys[0].hand_back);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->character, u'ä') << "handed back as the character it typed";
+  EXPECT_EQ(back->virtual_key, 0);
 }
 
 TEST(Keystrokes, EachKeepsItsRecordToBeHandedBack) {
@@ -163,10 +163,9 @@ TEST(Keystrokes, EachKeepsItsRecordToBeHandedBack) {
   translator.Append(record, keys);
   translator.Append(Key('A', u'a'), keys);
   ASSERT_EQ(keys.size(), 2u);
-  const auto back = win::RecordsFromBytes(keys[0].raw + keys[1].raw + "xy");
-  ASSERT_EQ(back.size(), 2u) << "a part of a record at the end is no record";
-  EXPECT_EQ(back[0], record);
-  EXPECT_EQ(back[1], Key('A', u'a'));
+  EXPECT_EQ(keys[0].hand_back, terminal::HandBackToken{win::TokenOf(record)});
+  EXPECT_EQ(win::RecordOf(win::TokenOf(record)), record) << "handed back as the record it came as";
+  EXPECT_EQ(keys[1].hand_back, terminal::HandBackToken{win::TokenOf(Key('A', u'a'))});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The terminal under the program: presenting at looks, the idle wait,
 // signals, the terminal going away and the way out.
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +26,14 @@ using test_support::ScriptExhausted;
 // and glyphs.
 test_support::VirtualTerminal ShownAfter(std::string bytes) {
   for (const std::string_view mode :
-       {terminal::kMouseReportingOn, terminal::kMouseReportingOff, terminal::kCursorHidden,
-        terminal::kEraseAll, terminal::kModesReset, terminal::kEncodingProbe,
-        std::string_view("\x1b[?25h"), std::string_view("\x18")}) {
+       {terminal::vt::kMouseReportingOn, terminal::vt::kMouseReportingOff,
+        terminal::vt::kCursorHidden, terminal::vt::kEraseAll, terminal::vt::kModesReset,
+        terminal::vt::kEncodingProbe, std::string_view("\x1b[?25h"), std::string_view("\x18")}) {
     for (auto at = bytes.find(mode); at != std::string::npos; at = bytes.find(mode, at)) {
       bytes.erase(at, mode.size());
     }
   }
-  test_support::VirtualTerminal shown(terminal::ColorMode::kIndexed16);
+  test_support::VirtualTerminal shown(terminal::vt::ColorMode::kIndexed16);
   shown.Apply(bytes);
   return shown;
 }
@@ -162,14 +162,14 @@ TEST_F(BareTerminal, ContinuingAfterAStopRestoresRawModeAndRepaints) {
   port.written.clear();
   EXPECT_THROW(for (;;) LookIdle(), ScriptExhausted);
   EXPECT_EQ(port.raw_entries, 2);
-  EXPECT_NE(port.written.find(terminal::kMouseReportingOn), std::string::npos);
+  EXPECT_NE(port.written.find(terminal::vt::kMouseReportingOn), std::string::npos);
   EXPECT_GT(port.written.size(), 2000u) << "full repaint";
 }
 
 TEST_F(BareTerminal, TheSignalRestoreSwitchesMouseReportingOffOnceItIsOn) {
-  EXPECT_EQ(port.signal_restore.find(terminal::kMouseReportingOff), std::string::npos);
+  EXPECT_EQ(port.signal_restore.find(terminal::vt::kMouseReportingOff), std::string::npos);
   terminal.SetMouseReporting(true);
-  EXPECT_NE(port.signal_restore.find(terminal::kMouseReportingOff), std::string::npos);
+  EXPECT_NE(port.signal_restore.find(terminal::vt::kMouseReportingOff), std::string::npos);
   EXPECT_NE(port.signal_restore.find("\x1b[?25h"), std::string::npos);
 }
 
@@ -238,7 +238,7 @@ TEST_F(BareTerminal, TheNormalEndAndTheTerminalGoingAwayShowThePointersCellInIts
       if (gone) {
         for (;;) LookIdle();
       }
-      terminal.Finish(3, 1, "", 0);
+      terminal.Finish(3, 1, {}, 0);
     } catch (const test_support::ProgramEnded&) {
     }
     const auto shown = ShownAfter(port.written);
@@ -261,7 +261,7 @@ TEST_F(BareTerminal, AnEndInASmallWindowErasesTheNotice) {
   const std::string erase_notice = "\x1b[1;1H\x1b[2K\x1b[0m\x1b[?25h";
   EXPECT_EQ(Escaped(port.signal_restore), Escaped(erase_notice));
   try {
-    terminal.Finish(12, 30, "", 0);
+    terminal.Finish(12, 30, {}, 0);
   } catch (const test_support::ProgramEnded&) {
   }
   const std::string notice = "Bitte das Fenster auf mindestens 80 x 24";  // cut to 40
@@ -281,7 +281,7 @@ TEST_F(BareTerminal, TheTerminalGoingAwayEndsWithAFailureStatus) {
   } catch (const test_support::ProgramEnded& ended) {
     EXPECT_NE(ended.status, 0);
     EXPECT_FALSE(port.raw);
-    const std::string tail = std::string(terminal::kMouseReportingOff) + "\x1b[0m\x1b[?25h";
+    const std::string tail = std::string(terminal::vt::kMouseReportingOff) + "\x1b[0m\x1b[?25h";
     EXPECT_EQ(port.written.substr(port.written.size() - tail.size()), tail)
         << "what it can restore";
     return;
@@ -303,7 +303,7 @@ TEST(TheEnd, DrainsMouseReportsAndHandsBackUnreadKeys) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.port.handed_back, "az");
   EXPECT_FALSE(run.port.raw);
-  const auto off = run.port.written.rfind(terminal::kMouseReportingOff);
+  const auto off = run.port.written.rfind(terminal::vt::kMouseReportingOff);
   ASSERT_NE(off, std::string::npos);
   EXPECT_NE(run.port.written.find("\x1b[6n", off), std::string::npos);
   EXPECT_NE(run.port.written.rfind("\x1b[?25h"), std::string::npos);
@@ -329,7 +329,7 @@ TEST_F(BareTerminal, TheEndReadsNothingMoreWhereKeysCannotBeHandedBack) {
     port.handed_back.clear();
     port.terminal_unread = "cd";  // never read
     try {
-      terminal.Finish(1, 1, "ab", 0);
+      terminal.Finish(1, 1, std::vector<terminal::KeyEvent>{{"a", "a"}, {"b", "b"}}, 0);
     } catch (const test_support::ProgramEnded&) {
     }
     EXPECT_EQ(port.handed_back + port.terminal_unread, refused ? "cd" : "abcd");

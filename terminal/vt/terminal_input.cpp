@@ -1,10 +1,10 @@
-#include "terminal/terminal_input.h"
+#include "terminal/vt/terminal_input.h"
 
 #include <algorithm>
 #include <string_view>
 #include <variant>
 
-namespace terminal {
+namespace terminal::vt {
 namespace {
 
 // At most this much input is read in one look, so a flood cannot starve
@@ -15,7 +15,7 @@ constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
 
-TerminalInput::TerminalInput(Port& port, InputSink& sink) : port_(port), sink_(sink) {
+TerminalInput::TerminalInput(VtPort& port, InputSink& sink) : port_(port), sink_(sink) {
   read_buffer_.resize(kReadChunk);
   // One read gives at most one event per byte, and one settled before them:
   // decoding never allocates room for events.
@@ -90,7 +90,7 @@ bool TerminalInput::DeliverKept() {
 std::string TerminalInput::KeptKeyBytes() const {
   std::string bytes;
   for (const InputEvent& event : kept_) {
-    if (const auto* key = std::get_if<KeyEvent>(&event)) bytes += key->raw;
+    if (const auto* key = std::get_if<KeyEvent>(&event)) bytes += HandBackBytes(*key);
   }
   return bytes;
 }
@@ -151,4 +151,4 @@ void TerminalInput::SetDraining(bool draining) {
   }
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

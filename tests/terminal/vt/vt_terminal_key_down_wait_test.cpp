@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "terminal/port.h"
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_port.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/memory_terminal.h"
 
@@ -27,7 +27,7 @@ class KeyDownWait : public test_support::MemoryTerminalTest {
   std::string KeptKeys() {
     LookIdle();
     std::string keys;
-    for (const auto& key : input.keys) keys += key.raw;
+    for (const auto& key : input.keys) keys += terminal::HandBackBytes(key);
     return keys;
   }
 };
@@ -53,13 +53,13 @@ TEST_F(KeyDownWait, WherePollCannotCountBytesTheWaitingOnesAreKept) {
 }
 
 TEST_F(KeyDownWait, MoreBytesWaitingThanPollCanCountAreKept) {
-  port.terminal_unread = std::string(terminal::Port::kMostWakeBytes, 'a');
+  port.terminal_unread = std::string(terminal::vt::VtPort::kMostWakeBytes, 'a');
   port.Type("c");
   terminal.WaitForKeyDown();
   EXPECT_EQ(port.wake_bytes, 1);
   EXPECT_EQ(port.timed_waits, 0);
   EXPECT_EQ(KeptKeys() + port.terminal_unread,
-            std::string(terminal::Port::kMostWakeBytes, 'a') + "c");
+            std::string(terminal::vt::VtPort::kMostWakeBytes, 'a') + "c");
 }
 
 // A terminal that never answers the encoding question: its answer is
@@ -121,7 +121,7 @@ TEST_F(KeyDownWaitOnASilentTerminal, WhatItKeptIsTakenByTheNextLook) {
   ASSERT_TRUE(input.keys.empty());
   LookIdle();
   std::string keys;
-  for (const auto& key : input.keys) keys += key.raw;
+  for (const auto& key : input.keys) keys += terminal::HandBackBytes(key);
   EXPECT_EQ(keys, "abcd");
   EXPECT_EQ(End(), 0);
   EXPECT_EQ(port.handed_back, "");

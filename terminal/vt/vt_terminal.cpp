@@ -1,10 +1,10 @@
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 
 #include "terminal/vt/encoding_probe.h"
 
-namespace terminal {
+namespace terminal::vt {
 
-Terminal::Terminal(Port& port, InputSink& sink)
+VtTerminal::VtTerminal(VtPort& port, InputSink& sink)
     : port_(port), input_(port, sink), display_(port), redirected_(port) {}
 
 // The start's bytes, in one write with the first screen:
@@ -12,7 +12,7 @@ Terminal::Terminal(Port& port, InputSink& sink)
 // The question only where a terminal is there and its answer can tell;
 // asked on the erased screen and its row erased again, it never reaches
 // what the user had on the screen or in the scrollback.
-void Terminal::Start() {
+void VtTerminal::Start() {
   display_.SetEncoding(EncodingFromCodeset(port_.LocaleCodeset()));
   if (port_.HasTerminal()) port_.EnterRawMode();
   if (port_.HasTerminal() && EncodingProbeFits(port_.Size())) {
@@ -29,7 +29,14 @@ void Terminal::Start() {
   UpdateSignalRestore();
 }
 
-void Terminal::SetMouseReporting(bool on) {
+int VtTerminal::MouseButtons() const {
+  if (!port_.HasTerminal()) return 0;
+  const std::optional<std::string> term = port_.Env("TERM");
+  if (!term || term->empty() || *term == "dumb" || *term == "linux") return 0;
+  return 2;
+}
+
+void VtTerminal::SetMouseReporting(bool on) {
   if (on == mouse_reporting_) return;
   mouse_reporting_ = on;
   display_.Send(on ? kMouseReportingOn : kMouseReportingOff);
@@ -38,13 +45,13 @@ void Terminal::SetMouseReporting(bool on) {
 
 // Presents the screen; the signal handlers' restore follows what it left
 // shown.
-void Terminal::Present() {
+void VtTerminal::Present() {
   display_.Present();
   if (display_.TakeEndPictureChange()) UpdateSignalRestore();
 }
 
 // Reads what is ready; the terminal going away ends the program here.
-bool Terminal::ReadReady() {
+bool VtTerminal::ReadReady() {
   FollowProbeTime();
   return ReadTakingAnswer();
 }
@@ -53,13 +60,13 @@ bool Terminal::ReadReady() {
 // what is read from now on is taken as it comes (the answer still
 // recognised in the forms no key sends); 2 s after the question it is no
 // longer owed at all.
-void Terminal::FollowProbeTime() {
+void VtTerminal::FollowProbeTime() {
   const std::int64_t now = port_.NowMs();
   if (probe_deadline_ && now >= *probe_deadline_) CloseProbeWindow();
   if (ProbeOutstanding() && now >= *probe_asked_ms_ + kLateProbeAnswerMs) GiveUpProbe();
 }
 
-bool Terminal::ReadTakingAnswer() {
+bool VtTerminal::ReadTakingAnswer() {
   const TerminalInput::Outcome outcome = input_.ReadReady();
   if (outcome == TerminalInput::Outcome::kGone) TerminalGone();
   if (ProbeOutstanding() && input_.CursorReportAnswer()) TakeProbeAnswer();
@@ -68,7 +75,7 @@ bool Terminal::ReadTakingAnswer() {
 
 // The answer has come: within the window its column sets the encoding (a
 // change repaints); in any case it gives the link's round trip.
-void Terminal::TakeProbeAnswer() {
+void VtTerminal::TakeProbeAnswer() {
   const CursorReport answer = *input_.CursorReportAnswer();
   if (probe_deadline_) display_.SetEncoding(EncodingFromProbeColumn(answer.column));
   round_trip_ms_ = input_.CursorReportMs() - *probe_asked_ms_;
@@ -79,14 +86,14 @@ void Terminal::TakeProbeAnswer() {
 
 // The window is over without an answer: the locale's encoding stays, and
 // an answer still to come is recognised, never taken for a key.
-void Terminal::CloseProbeWindow() {
+void VtTerminal::CloseProbeWindow() {
   probe_deadline_.reset();
   input_.RecogniseLateCursorReport();
 }
 
 // The terminal counts as one that never answers: the answer is no longer
 // recognised, nothing more is read to look for it, the end asks nothing.
-void Terminal::GiveUpProbe() {
+void VtTerminal::GiveUpProbe() {
   probe_asked_ms_.reset();
   input_.StopAwaitingCursorReport();
   port_.OweAnswerUntil(std::nullopt);
@@ -95,7 +102,7 @@ void Terminal::GiveUpProbe() {
 // Waits for the probe's answer until it comes or its time is over; once
 // the time is over nothing more is read here.  Signals are handled as in
 // a look, so a continue brings raw mode back and a request never spins.
-void Terminal::FinishProbe() {
+void VtTerminal::FinishProbe() {
   while (probe_deadline_) {
     const std::int64_t left = *probe_deadline_ - port_.NowMs();
     if (left <= 0) {
@@ -109,7 +116,7 @@ void Terminal::FinishProbe() {
   }
 }
 
-PortSignals Terminal::HandleSignals() {
+PortSignals VtTerminal::HandleSignals() {
   const PortSignals signals = port_.TakeSignals();
   if (signals.continued) {
     if (port_.HasTerminal()) port_.EnterRawMode();
@@ -120,7 +127,7 @@ PortSignals Terminal::HandleSignals() {
   return signals;
 }
 
-void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
+void VtTerminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
   HandleSignals();
   // Input kept back by the key-down wait is there to be read, as input at
   // the terminal would be.
@@ -142,13 +149,13 @@ void Terminal::Look(LookFor what, const std::function<bool()>& nothing_new) {
 // what came in the moment since is found one look later, exactly as if it
 // had come a moment later.  The look after it reads again (or its poll
 // ends at once), so input is never left for more than one look.
-bool Terminal::LookRead() {
+bool VtTerminal::LookRead() {
   if (!input_.Emptied() || input_.HasKept()) return ReadReady();
   input_.ForgetEmptied();
   return false;
 }
 
-void Terminal::WaitForKeyDown() {
+void VtTerminal::WaitForKeyDown() {
   Present();
   if (!port_.HasTerminal()) {
     FinishProbe();
@@ -169,9 +176,9 @@ void Terminal::WaitForKeyDown() {
 }
 
 // Ends once bytes come that were not there when it began.
-void Terminal::SleepUntilNewBytes() {
+void VtTerminal::SleepUntilNewBytes() {
   const int waiting = UnreadOrGone();
-  if (waiting < Port::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
+  if (waiting < VtPort::kMostWakeBytes && SleepUntilMoreThan(waiting)) return;
   // Where poll cannot be told to count bytes, the waiting ones are read
   // into the program's keeping; then any byte is a new one.
   while (UnreadOrGone() > 0) ReadReady();
@@ -190,7 +197,7 @@ void Terminal::SleepUntilNewBytes() {
 // comes.  Only a key among the new ones ends the wait (false); true once
 // the answer has come without one, or its 2 s are over.  Once it is no
 // longer owed, only a pending lone ESC is still given its time.
-bool Terminal::WaitOutLateAnswer() {
+bool VtTerminal::WaitOutLateAnswer() {
   while (input_.Deadline() || (ProbeOutstanding() && UnreadOrGone() > 0)) {
     if (UnreadOrGone() == 0) {
       WaitForAnswerOrEsc();
@@ -216,12 +223,12 @@ bool Terminal::WaitOutLateAnswer() {
 // Waits in poll for input or a signal, at the longest until a pending lone
 // ESC settles.  The end of the answer's 2 s needs no wake of its own: the
 // next byte to come is read only if it came within them.
-void Terminal::WaitForAnswerOrEsc() {
+void VtTerminal::WaitForAnswerOrEsc() {
   port_.Wait(true, false, IdleRule::TimeoutMs(input_.Deadline(), port_.NowMs()));
   HandleSignals();
 }
 
-int Terminal::UnreadOrGone() {
+int VtTerminal::UnreadOrGone() {
   const int unread = port_.UnreadTerminalBytes();
   if (unread < 0) TerminalGone();
   return unread;
@@ -229,7 +236,7 @@ int Terminal::UnreadOrGone() {
 
 // Poll wakes only once waiting + 1 bytes are there, so nothing is read and
 // nothing spins; false, with nothing changed, where it cannot count so.
-bool Terminal::SleepUntilMoreThan(int waiting) {
+bool VtTerminal::SleepUntilMoreThan(int waiting) {
   for (;;) {
     const int unread = UnreadOrGone();
     if (unread > waiting) break;
@@ -244,4 +251,4 @@ bool Terminal::SleepUntilMoreThan(int waiting) {
   return true;
 }
 
-}  // namespace terminal
+}  // namespace terminal::vt

@@ -3,39 +3,33 @@
 #include <algorithm>
 #include <vector>
 
-#include "terminal/console_terminal.h"
+#include "terminal/small_window.h"
+#include "terminal/windows/console_terminal.h"
 
-namespace terminal {
+namespace terminal::windows {
 namespace {
 
-constexpr int kLeastColumns = 80;
-constexpr int kLeastRows = 24;
-constexpr windows::ConsoleCell kBlank{u' ', 0x07};
+constexpr ConsoleCell kBlank{u' ', 0x07};
 
 }  // namespace
 
-bool Terminal::WindowTooSmall() const {
-  return window_.columns < kLeastColumns || window_.rows < kLeastRows;
+bool ConsoleTerminal::WindowTooSmall() const {
+  return terminal::WindowTooSmall(window_.columns, window_.rows);
 }
 
-void Terminal::RepaintAll() {
+void ConsoleTerminal::RepaintAll() {
   repaint_ = true;
   screen_.Forget();
 }
 
-bool Terminal::HasChange() const {
-  if (!HasTerminal()) return display_.HasChange();
+bool ConsoleTerminal::HasChange() const {
   if (cells_ == nullptr) return false;
   if (WindowTooSmall()) return repaint_ || !notice_shown_;
   return repaint_ || notice_shown_ || *version_ != presented_version_ || pointer_changed_;
 }
 
 // Does nothing, not even comparing the grid, when nothing has changed.
-void Terminal::Present() {
-  if (!HasTerminal()) {
-    display_.Present();
-    return;
-  }
+void ConsoleTerminal::Present() {
   if (!HasChange()) return;
   if (WindowTooSmall()) {
     // Changes wait, and count as none, until the window is large enough.
@@ -50,11 +44,11 @@ void Terminal::Present() {
   PresentCells();
 }
 
-void Terminal::PresentCells() {
+void ConsoleTerminal::PresentCells() {
   const auto& writes = screen_.Frame(*cells_, pointer_, window_.columns, window_.rows);
-  for (const windows::ConsoleWrite& write : writes) {
-    const windows::CellRect area{window_.left + write.area.left, window_.top + write.area.top,
-                                 window_.left + write.area.right, window_.top + write.area.bottom};
+  for (const ConsoleWrite& write : writes) {
+    const CellRect area{window_.left + write.area.left, window_.top + write.area.top,
+                        window_.left + write.area.right, window_.top + write.area.bottom};
     console_.WriteCells(area, write.cells);
   }
   presented_version_ = *version_;
@@ -64,9 +58,9 @@ void Terminal::PresentCells() {
 }
 
 // Blanks in light grey on black over the whole visible area, in one write.
-void Terminal::ClearWindow() {
+void ConsoleTerminal::ClearWindow() {
   if (window_.columns <= 0 || window_.rows <= 0) return;
-  const std::vector<windows::ConsoleCell> blanks(
+  const std::vector<ConsoleCell> blanks(
       static_cast<std::size_t>(window_.columns) * static_cast<std::size_t>(window_.rows), kBlank);
   console_.WriteCells({window_.left, window_.top, window_.left + window_.columns - 1,
                        window_.top + window_.rows - 1},
@@ -75,28 +69,27 @@ void Terminal::ClearWindow() {
 }
 
 // The visible area cleared, the notice on its first row cut to its width.
-void Terminal::ShowNotice() {
+void ConsoleTerminal::ShowNotice() {
   ClearWindow();
   repaint_ = false;
   notice_shown_ = true;
   console_.SetEndCell(std::nullopt);
   const int width = std::min<int>(window_.columns, static_cast<int>(kSmallWindowNotice.size()));
   if (width <= 0 || window_.rows <= 0) return;
-  std::vector<windows::ConsoleCell> notice(static_cast<std::size_t>(width), kBlank);
+  std::vector<ConsoleCell> notice(static_cast<std::size_t>(width), kBlank);
   for (std::size_t i = 0; i < notice.size(); ++i)
     notice[i].ch = static_cast<unsigned char>(kSmallWindowNotice[i]);
   console_.WriteCells({window_.left, window_.top, window_.left + width - 1, window_.top}, notice);
 }
 
-void Terminal::UpdateEndCell() {
+void ConsoleTerminal::UpdateEndCell() {
   if (!pointer_ || *pointer_ < 0 || *pointer_ >= kCellCount) {
     console_.SetEndCell(std::nullopt);
     return;
   }
   const int index = *pointer_;
-  console_.SetEndCell(
-      windows::EndCell{window_.left + index % kColumns, window_.top + index / kColumns,
-                       windows::ConsoleCellOf((*cells_)[static_cast<std::size_t>(index)])});
+  console_.SetEndCell(EndCell{window_.left + index % kColumns, window_.top + index / kColumns,
+                              ConsoleCellOf((*cells_)[static_cast<std::size_t>(index)])});
 }
 
-}  // namespace terminal
+}  // namespace terminal::windows

@@ -9,7 +9,7 @@
 
 #include "console/failure.h"
 #include "console/keyboard.h"
-#include "terminal/terminal.h"
+#include "terminal/vt/vt_terminal.h"
 #include "tests/support/escaped.h"
 #include "tests/support/memory_port.h"
 #include "tests/support/memory_terminal.h"
@@ -132,7 +132,8 @@ TEST(LateAnswer, IsRecognisedUntilTwoSecondsAfterTheQuestion) {
       for (;;) t.LookIdle();
     } catch (const test_support::ScriptExhausted&) {
     }
-    EXPECT_TRUE(t.input.keys.empty()) << Escaped(t.input.keys.empty() ? "" : t.input.keys[0].raw);
+    EXPECT_TRUE(t.input.keys.empty())
+        << Escaped(t.input.keys.empty() ? "" : terminal::HandBackBytes(t.input.keys[0]));
     t.terminal.SetMouseReporting(true);
     const std::size_t before = t.port.written.size();
     t.terminal.StopMouseReporting();
@@ -202,7 +203,8 @@ TEST(DiscardInput, KeepsTheAwaitedAnswer) {
     for (;;) t.LookIdle();
   } catch (const test_support::ScriptExhausted&) {
   }
-  EXPECT_TRUE(t.input.keys.empty()) << Escaped(t.input.keys.empty() ? "" : t.input.keys[0].raw);
+  EXPECT_TRUE(t.input.keys.empty())
+      << Escaped(t.input.keys.empty() ? "" : terminal::HandBackBytes(t.input.keys[0]));
 }
 
 // While the answer is still owed, bytes are read as they come; an ESC typed
@@ -283,8 +285,8 @@ TEST(Drain, AsksAndWaitsWhenTheAnswersComeInPieces) {
     const std::size_t before = run.port.written.size();
     run.DrainMs();
     EXPECT_NE(run.port.written.find("\x1b[6n", before), std::string::npos) << "no drain question";
-    ASSERT_EQ(run.input.keys.size(), 1u) << Escaped(run.input.keys[0].raw);
-    EXPECT_EQ(run.input.keys[0].raw, "x");
+    ASSERT_EQ(run.input.keys.size(), 1u) << Escaped(terminal::HandBackBytes(run.input.keys[0]));
+    EXPECT_EQ(terminal::HandBackBytes(run.input.keys[0]), "x");
     EXPECT_EQ(Escaped(run.port.terminal_unread), "");
   }
 }
@@ -295,7 +297,7 @@ TEST(Drain, DoesNotAskATerminalThatDidNotAnswerAtTheStart) {
   const std::size_t before = run.port.written.size();
   run.DrainMs();
   const std::string drain = run.port.written.substr(before);
-  EXPECT_NE(drain.find(terminal::kMouseReportingOff), std::string::npos);
+  EXPECT_NE(drain.find(terminal::vt::kMouseReportingOff), std::string::npos);
   EXPECT_EQ(drain.find("\x1b[6n"), std::string::npos) << Escaped(drain);
 }
 
