@@ -80,6 +80,8 @@ void LinuxConsoleTerminal::DiscardInput() {
 
 void LinuxConsoleTerminal::HandleSignals() {
   const ConsoleSignals signals = port_.TakeSignals();
+  // Continued after a stop, whose handler put the keyboard back: medium-raw again.
+  if (signals.continued) port_.EnterMediumRaw();
   if (signals.resized || signals.continued) {
     size_ = port_.Size();
     RepaintAll();

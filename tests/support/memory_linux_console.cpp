@@ -67,6 +67,10 @@ void MemoryLinuxConsole::Wait(bool watch_terminal, bool watch_input, int /*timeo
   script.pop_front();
   key_codes_unread += step.key_codes;
   mouse_unread.insert(mouse_unread.end(), step.mouse.begin(), step.mouse.end());
+  if (step.continued) {
+    medium_raw = false;
+    pending_signals_.continued = true;
+  }
   if (step.resize) {
     size = step.new_size;
     pending_signals_.resized = true;

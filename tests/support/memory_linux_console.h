@@ -22,6 +22,8 @@ class MemoryLinuxConsole final : public terminal::linux_console::LinuxConsolePor
     std::vector<terminal::linux_console::GpmEvent> mouse;
     bool resize = false;
     terminal::linux_console::ConsoleSize new_size{80, 25};
+    // Stopped and continued: the stop handler restored the keyboard.
+    bool continued = false;
   };
 
   // Set up before the run.
@@ -50,8 +52,12 @@ class MemoryLinuxConsole final : public terminal::linux_console::LinuxConsolePor
   int waits = 0;
 
   // Script helpers: each adds one step.
-  void Press(std::string key_codes) { script.push_back({std::move(key_codes), {}, false, {}}); }
-  void Move(terminal::linux_console::GpmEvent event) { script.push_back({"", {event}, false, {}}); }
+  void Press(std::string key_codes) {
+    script.push_back({std::move(key_codes), {}, false, {}, false});
+  }
+  void Move(terminal::linux_console::GpmEvent event) {
+    script.push_back({"", {event}, false, {}, false});
+  }
 
   terminal::linux_console::Keymap ReadKeymap() override { return keymap; }
   std::uint8_t StartLeds() override { return leds = start_leds; }

@@ -95,6 +95,18 @@ TEST_F(LinuxConsoleTerminalTest, KeysAreHandedBackAsTheConsolesOwnBytes) {
   EXPECT_EQ(test_support::Escaped(console.handed_back), "\\x1b[[A\\x1bx");
 }
 
+// The stop handler put the keyboard back; continued, the console is in
+// medium-raw mode again and shown anew.
+TEST_F(LinuxConsoleTerminalTest, AContinueAfterAStopTakesMediumRawAgain) {
+  Open();
+  terminal->Look(terminal::Terminal::LookFor::kKey, [] { return false; });
+  console.script.push_back({"", {}, false, {}, true});
+  console.Press(Codes({kA}));
+  terminal->WaitForKeyDown();
+  EXPECT_TRUE(console.medium_raw);
+  EXPECT_EQ(sink.keys.size(), 1u);
+}
+
 TEST_F(LinuxConsoleTerminalTest, CtrlAltWithAFunctionKeySwitchesConsoles) {
   Open();
   console.Press(Codes({kLeftCtrl, kLeftAlt, kF2, kF2 | kRelease}));
