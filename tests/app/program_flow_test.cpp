@@ -79,6 +79,28 @@ TEST_P(ProgramFlow, TheMouseTestScreenShowsTheButtonsAndThePosition) {
   EXPECT_TRUE(Holds(ProgramRun::Row(8), "Y-Position:  72")) << ProgramRun::Row(8);
 }
 
+TEST_P(ProgramFlow, AnyKeyAtTheReturnBarLeadsBackToTheMenu) {
+  PassStartUp();
+  back_end->Mouse(10, 5, true);
+  back_end->Mouse(10, 5, false);
+  back_end->TypeKey('m');
+  EXPECT_EQ(Run(), Outcome::kScriptExhausted) << "waits in the menu";
+  EXPECT_TRUE(Holds(ProgramRun::Row(9), "Klicke auf die gewuenschte Funktion"));
+  EXPECT_EQ(back_end->ShownText(3, 21), "    [ Aufraeumen    ]");
+}
+
+// Keys typed while the menu waits for a click are kept, and "Beenden"
+// hands them back at the end, oldest first.
+TEST_P(ProgramFlow, TheEndEntryEndsAndHandsBackTheKeysTypedAtTheMenu) {
+  PassStartUp();
+  back_end->TypeKey('a');
+  back_end->TypeKey('b');
+  back_end->Mouse(10, 7, true);
+  EXPECT_EQ(Run(), Outcome::kEnded);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(back_end->HandedBack(), "ab");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryBackEnd, ProgramFlow,
                          ::testing::ValuesIn(test_support::EveryBackEnd()),
                          [](const auto& param_info) { return param_info.param.name; });
