@@ -22,7 +22,8 @@ bool RowIs(const ConsoleScreen& screen, int row, std::string_view text) {
   return screen.Rows() >= row && screen.Row(row) == text;
 }
 
-// Start, Shift alone at the start message, a click on "Maus testen", the
+// Start, a key at the start message (which takes keys with a text, so
+// Shift alone does not end it), a click on "Maus testen", the
 // test screen with the pointer's place, a key back to the menu, a click on
 // "Beenden": the keyboard mode and the tty settings as they were.
 TEST(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
@@ -34,10 +35,10 @@ TEST(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
       [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
       "the mouse found"));
   EXPECT_EQ(vm->KeyboardMode(), kMediumRaw);
-  vm->Key("shift");
+  vm->Key("x");
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
-      "the menu after Shift alone"));
+      "the menu after a key"));
   vm->MouseMoveTo(8, 6);  // "Maus testen"
   vm->Button("left", true);
   vm->Button("left", false);
