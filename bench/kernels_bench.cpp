@@ -13,8 +13,8 @@
 #include "app/terminal_wiring.h"
 #include "console/text_screen.h"
 #include "mouse/mouse_access.h"
-#include "terminal/vt/input_decoder.h"
 #include "terminal/presenter.h"
+#include "terminal/vt/input_decoder.h"
 #include "terminal/vt/vt_terminal.h"
 #include "tests/support/mouse_reports.h"
 
@@ -179,8 +179,7 @@ void BM_PresentFullRepaint(benchmark::State& state) {
     presenter.shown_valid = false;
     presenter.cursor_index = -1;
     presenter.sgr.reset();
-    terminal::PresentFrame(cells, std::nullopt, terminal::ColorMode::kIndexed16, presenter,
-                               out);
+    terminal::PresentFrame(cells, std::nullopt, terminal::ColorMode::kIndexed16, presenter, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());

@@ -22,6 +22,14 @@ bool RowIs(const ConsoleScreen& screen, int row, std::string_view text) {
   return screen.Rows() >= row && screen.Row(row) == text;
 }
 
+// A click held as a hand holds it: the menu takes the button held over
+// an entry, then let go.
+void Click(ConsoleVm& vm) {
+  vm.Button("left", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  vm.Button("left", false);
+}
+
 // Start, a key at the start message (which takes keys with a text, so
 // Shift alone does not end it), a click on "Maus testen", the
 // test screen with the pointer's place, a key back to the menu, a click on
@@ -40,8 +48,7 @@ TEST(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
       [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
       "the menu after a key"));
   vm->MouseMoveTo(8, 6);  // "Maus testen"
-  vm->Button("left", true);
-  vm->Button("left", false);
+  Click(*vm);
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& screen) { return RowIs(screen, 5, e2e::kTestHeading); },
       "the mouse test screen"));
@@ -50,8 +57,7 @@ TEST(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
       [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
       "the menu again"));
   vm->MouseMoveTo(8, 7);  // "Beenden"
-  vm->Button("left", true);
-  vm->Button("left", false);
+  Click(*vm);
   int status = -1;
   ASSERT_TRUE(vm->WaitForEnd(id, status));
   EXPECT_EQ(status, 0);

@@ -20,9 +20,9 @@ namespace {
 using terminal::Cell;
 using terminal::CellGrid;
 using terminal::CellIndex;
+using terminal::ColorMode;
 using terminal::kCellCount;
 using terminal::kColumns;
-using terminal::ColorMode;
 using terminal::PresenterState;
 using test_support::ColorPicture;
 using test_support::ColorText;
