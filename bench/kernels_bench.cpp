@@ -13,8 +13,8 @@
 #include "app/terminal_wiring.h"
 #include "console/text_screen.h"
 #include "mouse/mouse_access.h"
+#include "terminal/presenter.h"
 #include "terminal/vt/input_decoder.h"
-#include "terminal/vt/presenter.h"
 #include "terminal/vt/vt_terminal.h"
 #include "tests/support/mouse_reports.h"
 
@@ -144,43 +144,42 @@ terminal::CellGrid TestScreenCells() {
 }
 
 // PresentFrame for a pointer move of one cell (no digit changes).
-void PresentPointerMoves(benchmark::State& state, terminal::vt::ColorMode mode) {
+void PresentPointerMoves(benchmark::State& state, terminal::ColorMode mode) {
   const terminal::CellGrid cells = TestScreenCells();
-  terminal::vt::PresenterState presenter;
+  terminal::PresenterState presenter;
   std::string out;
-  terminal::vt::PresentFrame(cells, 0, mode, presenter, out);
+  terminal::PresentFrame(cells, 0, mode, presenter, out);
   int pointer = terminal::CellIndex(kPointerRow, 40);
   for (auto _ : state) {
     out.clear();
     pointer ^= 1;
-    terminal::vt::PresentFrame(cells, pointer, mode, presenter, out);
+    terminal::PresentFrame(cells, pointer, mode, presenter, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 
 void BM_PresentPointerMove(benchmark::State& state) {
-  PresentPointerMoves(state, terminal::vt::ColorMode::kIndexed16);
+  PresentPointerMoves(state, terminal::ColorMode::kIndexed16);
 }
 BENCHMARK(BM_PresentPointerMove);
 
 void BM_PresentPointerMoveTrueColor(benchmark::State& state) {
-  PresentPointerMoves(state, terminal::vt::ColorMode::kTrueColor);
+  PresentPointerMoves(state, terminal::ColorMode::kTrueColor);
 }
 BENCHMARK(BM_PresentPointerMoveTrueColor);
 
 // PresentFrame with every cell sent (what a repaint costs).
 void BM_PresentFullRepaint(benchmark::State& state) {
   const terminal::CellGrid cells = TestScreenCells();
-  terminal::vt::PresenterState presenter;
+  terminal::PresenterState presenter;
   std::string out;
   for (auto _ : state) {
     out.clear();
     presenter.shown_valid = false;
     presenter.cursor_index = -1;
     presenter.sgr.reset();
-    terminal::vt::PresentFrame(cells, std::nullopt, terminal::vt::ColorMode::kIndexed16, presenter,
-                               out);
+    terminal::PresentFrame(cells, std::nullopt, terminal::ColorMode::kIndexed16, presenter, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["bytes"] = static_cast<double>(out.size());

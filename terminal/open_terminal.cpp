@@ -11,6 +11,10 @@
 #else
 #include "terminal/posix/posix_port.h"
 #endif
+#ifdef MAUSMENU_LINUX_CONSOLE
+#include "terminal/linux_console/console_system_linux.h"
+#include "terminal/linux_console/linux_console_terminal.h"
+#endif
 
 namespace terminal {
 namespace {
@@ -53,6 +57,20 @@ class OwningConsoleTerminal final : private PortsOf<ConsolePorts>, public window
       : PortsOf<ConsolePorts>{{std::move(console)}}, ConsoleTerminal(*ports.console, sink) {}
 };
 
+#ifdef MAUSMENU_LINUX_CONSOLE
+struct LinuxConsolePorts {
+  std::unique_ptr<linux_console::LinuxConsolePort> console;
+};
+class OwningLinuxConsoleTerminal final : private PortsOf<LinuxConsolePorts>,
+                                         public linux_console::LinuxConsoleTerminal {
+ public:
+  OwningLinuxConsoleTerminal(std::unique_ptr<linux_console::LinuxConsolePort> console,
+                             InputSink& sink)
+      : PortsOf<LinuxConsolePorts>{{std::move(console)}},
+        LinuxConsoleTerminal(*ports.console, sink) {}
+};
+#endif
+
 }  // namespace
 
 std::unique_ptr<Terminal> OpenOnTty(std::unique_ptr<vt::VtPort> tty, InputSink& sink) {
@@ -70,7 +88,15 @@ std::unique_ptr<Terminal> OpenTerminal(InputSink& sink) {
 #ifdef _WIN32
   return OpenOnConsole(std::make_unique<windows::Win32Console>(), sink);
 #else
-  return OpenOnTty(std::make_unique<posix::PosixPort>(), sink);
+  auto tty = std::make_unique<posix::PosixPort>();
+#ifdef MAUSMENU_LINUX_CONSOLE
+  // A Linux virtual console, told by its keyboard ioctl, not by TERM.
+  if (linux_console::IsLinuxConsole(tty->TerminalFd())) {
+    return std::make_unique<OwningLinuxConsoleTerminal>(
+        std::make_unique<linux_console::LinuxConsoleSystem>(std::move(tty)), sink);
+  }
+#endif
+  return OpenOnTty(std::move(tty), sink);
 #endif
 }
 

@@ -103,4 +103,16 @@ inline std::string Extended(std::uint8_t code) {
   return std::string{'\0', static_cast<char>(code)};
 }
 
+// Alt with `key` (a letter of either case, a digit, - = or [): its PC key
+// text, or the empty text for a key ALT_KEYS lacks.
+inline std::string AltText(char32_t key) {
+  if (key >= U'a' && key <= U'z') key -= U'a' - U'A';
+  for (const AltKey& alt : ALT_KEYS) {
+    if (static_cast<char32_t>(static_cast<unsigned char>(alt.key)) == key) {
+      return Extended(alt.code);
+    }
+  }
+  return {};
+}
+
 }  // namespace terminal::pc

@@ -55,7 +55,8 @@ run_fuzzers() {
     -DMAUSMENU_WERROR=ON -DMAUSMENU_TESTS=OFF -DMAUSMENU_BENCH=OFF -DMAUSMENU_FUZZ=ON >/dev/null
   cmake --build build-fuzz -j "$jobs"
   local pids=() fuzzer
-  for fuzzer in key_decoder_fuzzer mouse_report_fuzzer input_path_fuzzer windows_records_fuzzer; do
+  for fuzzer in key_decoder_fuzzer mouse_report_fuzzer input_path_fuzzer windows_records_fuzzer \
+    key_codes_fuzzer; do
     mkdir -p "build-fuzz/corpus/$fuzzer"
     "build-fuzz/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -dict=fuzz/input.dict -artifact_prefix="build-fuzz/$fuzzer-" \
@@ -63,7 +64,8 @@ run_fuzzers() {
     pids+=($!)
   done
   local failed=0 i=0
-  for fuzzer in key_decoder_fuzzer mouse_report_fuzzer input_path_fuzzer windows_records_fuzzer; do
+  for fuzzer in key_decoder_fuzzer mouse_report_fuzzer input_path_fuzzer windows_records_fuzzer \
+    key_codes_fuzzer; do
     if ! wait "${pids[$i]}"; then
       echo "$fuzzer found a fault:" >&2
       tail -n 40 "build-fuzz/$fuzzer.log" >&2

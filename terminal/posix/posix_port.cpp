@@ -238,10 +238,11 @@ void PosixPort::OweAnswerUntil(std::optional<std::int64_t> until_ms) {
 
 void PosixPort::Wait(bool watch_terminal, bool watch_input, int timeout_ms) {
   // The wake pipe makes a signal that arrives just before poll() still end it.
-  pollfd entries[3];
+  pollfd entries[4];
   nfds_t count = 0;
   if (SignalWakeFd() >= 0) entries[count++] = {SignalWakeFd(), POLLIN, 0};
   if (watch_terminal && tty_in_ >= 0) entries[count++] = {tty_in_, POLLIN, 0};
+  if (watch_terminal && extra_wait_fd_ >= 0) entries[count++] = {extra_wait_fd_, POLLIN, 0};
   if (watch_input && tty_in_ != STDIN_FILENO) entries[count++] = {STDIN_FILENO, POLLIN, 0};
   // Bytes a stop handler kept are input waiting already.
   if (watch_terminal && KeptInputBytes() >= static_cast<std::size_t>(wake_bytes_)) timeout_ms = 0;

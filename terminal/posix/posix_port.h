@@ -36,6 +36,12 @@ class PosixPort final : public vt::VtPort {
   vt::PortSignals TakeSignals() override;
   [[noreturn]] void Exit(int status) override;
 
+  // The terminal's descriptor (-1: none), for the ioctls of a device it is.
+  int TerminalFd() const { return tty_in_; }
+  // One more descriptor every Wait that watches the terminal watches too
+  // (-1: none): the Linux console's gpm connection.
+  void SetExtraWaitFd(int fd) { extra_wait_fd_ = fd; }
+
  private:
   // VMIN in raw mode: read() never waits.
   static constexpr int kRawVmin = 0;
@@ -56,6 +62,7 @@ class PosixPort final : public vt::VtPort {
   // How many waiting bytes count as input for Wait (SetWakeBytes).
   int wake_bytes_ = 1;
   bool hung_up_ = false;  // a wait's poll found the terminal hung up
+  int extra_wait_fd_ = -1;
 };
 
 }  // namespace terminal::posix

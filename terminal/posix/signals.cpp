@@ -51,6 +51,8 @@ struct HandlerState {
   int wake_pipe[2] = {-1, -1};  // a byte is written here on every signal that asks for work
 };
 HandlerState handler_state;
+// Run by RestoreFromHandler before the settings (SetDeviceRestore).
+std::atomic<DeviceRestore> device_restore{nullptr};
 
 // Every catchable signal whose default action ends the process.  Each one
 // restores the terminal, with all of these and the ones below blocked, and
@@ -178,6 +180,7 @@ void RestoreFromHandler() {
       sent = WriteNow(handler_state.restore_fd, slot.bytes, slot.length);
     }
   }
+  if (const DeviceRestore restore = device_restore.load()) restore();
   if (handler_state.have_settings)
     ::tcsetattr(handler_state.tty_in, TCSANOW, &handler_state.shell_settings);
   if (handler_state.restore_fd >= 0 && sent < slot.length) {
@@ -336,6 +339,10 @@ vt::PortSignals TakeSignalRequests() {
   }
   return signals;
 }
+
+void SetDeviceRestore(DeviceRestore restore) { device_restore.store(restore); }
+
+void ReinstallStopHandler() { Install(SIGTSTP, OnStop, SA_RESTART); }
 
 int SignalWakeFd() { return handler_state.wake_pipe[0]; }
 

@@ -30,6 +30,15 @@ void DisableSignalHandling();
 // bytes before or after, whole.
 void SetSignalRestoreBytes(std::string_view bytes);
 
+// A restore of the device's own that every handler that restores the
+// terminal runs first (the Linux console's keyboard mode and lock flags);
+// it must be async-signal-safe.  nullptr: none.
+using DeviceRestore = void (*)();
+void SetDeviceRestore(DeviceRestore restore);
+// Installs the stop handler again, after a library replaced it (libgpm
+// installs its own when it connects).
+void ReinstallStopHandler();
+
 // The requests signals have left since the last call, and clears them.
 // Makes no system call unless one was left.
 vt::PortSignals TakeSignalRequests();

@@ -6,25 +6,7 @@ namespace {
 // Colours reset, cursor shown: what every way out leaves behind.
 constexpr std::string_view kColorsResetCursorShown = "\x1b[0m\x1b[?25h";
 
-void AppendNumber(std::string& out, int number) {
-  char digits[12];
-  int length = 0;
-  do {
-    digits[length++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
-  while (length > 0) out += digits[--length];
-}
-
 }  // namespace
-
-void AppendCursorMove(std::string& out, int row, int column) {
-  out += "\x1b[";
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
-  out += 'H';
-}
 
 std::string RestoreBytes(bool mouse_reporting, const EndPicture& picture,
                          std::optional<CursorPlace> cursor) {

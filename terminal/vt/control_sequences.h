@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/presenter.h"
+
 namespace terminal::vt {
 
 // Mouse reporting on, in this order: press and release, motion with a button,
@@ -33,9 +35,6 @@ inline constexpr std::string_view kEraseLine = "\x1b[2K";
 inline constexpr std::string_view kModesReset = "\x1b[4l\x1b[?6l\x1b[r\x1b(B\x1b)B\x0f\x1b F";
 // Asks for the cursor position; the terminal answers ESC [ row ; column R.
 inline constexpr std::string_view kAskCursorPosition = "\x1b[6n";
-
-// Appends ESC [ row ; column H (both 1-based, written in decimal).
-void AppendCursorMove(std::string& out, int row, int column);
 
 // Where the restore leaves the cursor.
 struct CursorPlace {

@@ -60,18 +60,6 @@ std::optional<pc::NamedKey> NamedKeyOf(std::uint16_t virtual_key) {
   return std::nullopt;
 }
 
-// Alt with `key` (a capital letter, digit, - = or [): its PC code, or the
-// empty text for a key the table lacks.
-std::string AltText(char32_t key) {
-  if (key >= U'a' && key <= U'z') key -= U'a' - U'A';
-  for (const pc::AltKey& alt : pc::ALT_KEYS) {
-    if (static_cast<char32_t>(static_cast<unsigned char>(alt.key)) == key) {
-      return pc::Extended(alt.code);
-    }
-  }
-  return {};
-}
-
 // The character Alt is held with when the record carries none.
 char32_t AltKeyOf(std::uint16_t virtual_key) {
   if ((virtual_key >= '0' && virtual_key <= '9') || (virtual_key >= 'A' && virtual_key <= 'Z')) {
@@ -85,7 +73,7 @@ char32_t AltKeyOf(std::uint16_t virtual_key) {
 // A record that carries a character.  Ctrl and Alt together are AltGr,
 // which types characters.
 std::string CharacterText(char16_t ch, std::uint32_t keys) {
-  if (AltDown(keys) && !CtrlDown(keys)) return AltText(ch);
+  if (AltDown(keys) && !CtrlDown(keys)) return pc::AltText(ch);
   if (ch == u'\t' && ShiftDown(keys) && !CtrlDown(keys)) return pc::Extended(pc::kShiftTab);
   if (ch < 0x80) return std::string(1, static_cast<char>(ch));
   const std::optional<std::uint8_t> byte = Cp437FromCodePoint(ch);
@@ -124,7 +112,7 @@ std::optional<std::string> KeyText(const KeyRecord& record) {
   if (record.unicode_char != 0) return CharacterText(record.unicode_char, keys);
   if (AltDown(keys)) {
     const char32_t key = AltKeyOf(record.virtual_key);
-    return key != 0 ? AltText(key) : std::string();
+    return key != 0 ? pc::AltText(key) : std::string();
   }
   if (CtrlDown(keys) && record.virtual_key == '2') return pc::Extended(pc::kCtrlAt);
   return std::string();

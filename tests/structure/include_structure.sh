@@ -17,7 +17,8 @@
 #   cell_grid.h of terminal/;
 # - system headers (<unistd.h>, <termios.h>, <poll.h>, <signal.h>, <fcntl.h>,
 #   <sys/...>, <langinfo.h>, <windows.h>, ...) only in terminal/posix/ and
-#   the *_win32 files;
+#   the system files (*_win32, *_linux); the Linux console's headers
+#   (<linux/...>, <gpm.h>) only in the *_linux files;
 # - no source file is longer than 400 lines.
 # Prints every breach and exits 1 if there is one.
 set -euo pipefail
@@ -103,11 +104,17 @@ while read -r from to; do
 done <<<"$edges"
 
 # System headers only in the system layer (terminal/posix/) and the system
-# files (*_win32).
+# files (*_win32, *_linux); the Linux console's only in the *_linux files.
 system_header='<\(unistd\|termios\|poll\|signal\|fcntl\|langinfo\|windows\|pty\|dlfcn\|pthread\)\.h>\|<sys/'
-system_file() { [[ $1 == terminal/posix/* || $1 == *_win32.h || $1 == *_win32.cpp ]]; }
-for file in $(grep -l "^#include \($system_header\)" $(grep -E '^(app|console|mouse|terminal)/' <<<"$sources") || true); do
+console_header='<linux/\|<gpm\.h>'
+linux_file() { [[ $1 == *_linux.h || $1 == *_linux.cpp ]]; }
+system_file() { [[ $1 == terminal/posix/* || $1 == *_win32.h || $1 == *_win32.cpp ]] || linux_file "$1"; }
+program_sources=$(grep -E '^(app|console|mouse|terminal)/' <<<"$sources")
+for file in $(grep -l "^#include \($system_header\)" $program_sources || true); do
   system_file "$file" || breach "$file includes a system header outside the system files"
+done
+for file in $(grep -l "^#include \($console_header\)" $program_sources || true); do
+  linux_file "$file" || breach "$file includes a Linux console header outside the *_linux files"
 done
 
 # Two files that include each other.

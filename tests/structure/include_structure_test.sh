@@ -2,7 +2,8 @@
 # The include structure check itself: it passes on the project as it is, and
 # fails on copies of it with one breach each (an include from one back end
 # into another, a back end included from outside terminal/, a system header
-# outside the system files, a root file that includes a back end).
+# outside the system files, a Linux console header outside the *_linux
+# files, a root file that includes a back end).
 set -euo pipefail
 project=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 check="$project/tests/structure/include_structure.sh"
@@ -41,6 +42,12 @@ breach mouse/terminal_driver.cpp '#include "terminal/idle_rule.h"' \
 breach terminal/idle_rule.h '#include "terminal/vt/vt_port.h"' "a root file that includes a back end"
 breach terminal/windows/console_terminal.cpp '#include <unistd.h>' \
   "a system header outside the system files"
+breach terminal/linux_console/key_codes.cpp '#include <linux/kd.h>' \
+  "a Linux console header outside the *_linux files"
+breach terminal/posix/signals.cpp '#include <gpm.h>' \
+  "a Linux console header outside the *_linux files"
+breach terminal/linux_console/gpm_events.cpp '#include "terminal/vt/display.h"' \
+  "an include from one back end into another"
 
 [ "$failed" = 0 ] && echo "include structure test: every breach found"
 exit "$failed"

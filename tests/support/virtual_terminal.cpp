@@ -10,9 +10,9 @@ namespace {
 using terminal::Cell;
 using terminal::CellGrid;
 using terminal::CellIndex;
+using terminal::ColorMode;
 using terminal::kCellCount;
 using terminal::kColumns;
-using terminal::vt::ColorMode;
 
 // The VGA palette in PC colour order.
 // clang-format off
@@ -109,6 +109,10 @@ void VirtualTerminal::MoveCursor(const std::vector<int>& params) {
 
 void VirtualTerminal::SetColors(const std::vector<int>& params) {
   ++color_changes;
+  if (mode_ == ColorMode::kLinuxConsole) {
+    SetConsoleColors(params);
+    return;
+  }
   const bool indexed = mode_ == ColorMode::kIndexed16;
   bool reset = false;
   bool true_colour = false;
@@ -139,6 +143,30 @@ void VirtualTerminal::SetColors(const std::vector<int>& params) {
     }
   }
   Check(!(reset && true_colour), "a reset shares a sequence with a 24-bit colour");
+}
+
+// The Linux console: SGR 90-97 set the colour and the intensity, SGR 30-37
+// only the colour (the intensity stays), SGR 22 clears the intensity, SGR
+// 100-107 set the dark background 40-47 would; no reverse video.
+void VirtualTerminal::SetConsoleColors(const std::vector<int>& params) {
+  for (const int param : params) {
+    if (param == 0) {
+      fg_ = bg_ = console_colour_ = kUnset;
+      blink_ = intensity_ = false;
+    } else if (param == 5 || param == 25) {
+      blink_ = param == 5;
+    } else if (param == 22) {
+      intensity_ = false;
+    } else if ((param >= 30 && param <= 37) || (param >= 90 && param <= 97)) {
+      console_colour_ = PcFromAnsi(param % 10);
+      intensity_ = intensity_ || param >= 90;
+    } else if ((param >= 40 && param <= 47) || (param >= 100 && param <= 107)) {
+      bg_ = PcFromAnsi(param % 10);
+    } else {
+      Check(false, "unexpected SGR parameter on the Linux console " + std::to_string(param));
+    }
+  }
+  fg_ = console_colour_ == kUnset ? kUnset : console_colour_ + (intensity_ ? 8 : 0);
 }
 
 // Reads "2;r;g;b" after the 38 or 48 at params[at]; leaves `at` on b.

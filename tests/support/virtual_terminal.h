@@ -1,7 +1,9 @@
 // A terminal screen for presenter tests.  It understands exactly what the
 // presenter may send: ESC [ row ; column H, ESC [ ... m (reset, blink,
 // reverse, the colours of the mode; never a reset with a 24-bit colour in
-// one sequence, never reverse video in 24-bit mode) and UTF-8 glyphs.  Anything else (a control
+// one sequence, never reverse video in 24-bit mode) and UTF-8 glyphs; in
+// kLinuxConsole mode the colours as the Linux console takes them (SGR 22,
+// an intensity that SGR 30-37 keep, dark backgrounds only).  Anything else (a control
 // code, another sequence, a glyph without colours or position, a glyph that would rely on the
 // autowrap after column 80) is a test failure.
 #pragma once
@@ -13,7 +15,7 @@
 #include <vector>
 
 #include "terminal/cell_grid.h"
-#include "terminal/vt/presenter.h"
+#include "terminal/presenter.h"
 
 namespace test_support {
 
@@ -28,7 +30,7 @@ struct VtCell {
 
 class VirtualTerminal {
  public:
-  explicit VirtualTerminal(terminal::vt::ColorMode mode, int rows = terminal::kRows)
+  explicit VirtualTerminal(terminal::ColorMode mode, int rows = terminal::kRows)
       : mode_(mode), rows_(rows) {}
 
   void Apply(std::string_view bytes);
@@ -45,10 +47,11 @@ class VirtualTerminal {
   std::size_t ApplyGlyph(std::string_view bytes, std::size_t at);
   void MoveCursor(const std::vector<int>& params);
   void SetColors(const std::vector<int>& params);
+  void SetConsoleColors(const std::vector<int>& params);
   int TrueColor(const std::vector<int>& params, std::size_t& at);
   bool Check(bool holds, std::string_view what);
 
-  terminal::vt::ColorMode mode_;
+  terminal::ColorMode mode_;
   int rows_;
   std::array<VtCell, terminal::kCellCount> cells_{};
   int cursor_ = kUnset;
@@ -57,6 +60,9 @@ class VirtualTerminal {
   int bg_ = kUnset;
   bool blink_ = false;
   bool reverse_ = false;
+  // The Linux console's colour and intensity, which make up its foreground.
+  int console_colour_ = kUnset;
+  bool intensity_ = false;
   bool failed_ = false;  // in the bytes given to the latest Apply
 };
 

@@ -33,7 +33,7 @@ test_support::VirtualTerminal ShownAfter(std::string bytes) {
       bytes.erase(at, mode.size());
     }
   }
-  test_support::VirtualTerminal shown(terminal::vt::ColorMode::kIndexed16);
+  test_support::VirtualTerminal shown(terminal::ColorMode::kIndexed16);
   shown.Apply(bytes);
   return shown;
 }

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/vt/presenter.h"
+#include "terminal/presenter.h"
 #include "tests/support/escaped.h"
 #include "tests/support/virtual_terminal.h"
 
 namespace {
 
 using terminal::Cell;
-using terminal::vt::ColorMode;
+using terminal::ColorMode;
 using test_support::ColorText;
 using test_support::Escaped;
 using test_support::VirtualTerminal;
@@ -44,16 +44,16 @@ constexpr ColorCase COLOR_CASES[] = {
 };
 // clang-format on
 
-std::string ColorChange(std::optional<terminal::vt::SgrState>& sgr, Cell cell, ColorMode mode) {
+std::string ColorChange(std::optional<terminal::SgrState>& sgr, Cell cell, ColorMode mode) {
   std::string out;
-  terminal::vt::AppendColorChange(sgr, cell, mode, out);
+  terminal::AppendColorChange(sgr, cell, mode, out);
   return out;
 }
 
 TEST(ColorChange, FromUnknownColoursResetsThenSetsForegroundBlinkAndBackground) {
   for (const ColorCase& test : COLOR_CASES) {
     SCOPED_TRACE("fg " + std::to_string(test.cell.fg) + " bg " + std::to_string(test.cell.bg));
-    std::optional<terminal::vt::SgrState> sgr;
+    std::optional<terminal::SgrState> sgr;
     EXPECT_EQ(Escaped(ColorChange(sgr, test.cell, ColorMode::kIndexed16)), Escaped(test.indexed));
     sgr.reset();
     EXPECT_EQ(Escaped(ColorChange(sgr, test.cell, ColorMode::kTrueColor)), Escaped(test.truecolor));
@@ -90,7 +90,7 @@ TEST(ColorChange, FromKnownColoursSendsOnlyWhatChanges) {
   for (const ChangeCase& test : CHANGE_CASES) {
     SCOPED_TRACE(test.name);
     for (const ColorMode mode : {ColorMode::kIndexed16, ColorMode::kTrueColor}) {
-      std::optional<terminal::vt::SgrState> sgr;
+      std::optional<terminal::SgrState> sgr;
       ColorChange(sgr, test.from, mode);
       EXPECT_EQ(Escaped(ColorChange(sgr, test.to, mode)),
                 Escaped(mode == ColorMode::kIndexed16 ? test.indexed : test.truecolor));
@@ -99,12 +99,15 @@ TEST(ColorChange, FromKnownColoursSendsOnlyWhatChanges) {
 }
 
 // Every change the presenter can make, from every colour to every colour
-// (and from there, reversed or not, to every colour once more), in both
-// modes: the terminal then shows the colours asked for, and no sequence
-// holds a reset together with a 24-bit colour (the virtual terminal checks).
+// (and from there, reversed or not, to every colour once more), in every
+// mode: the terminal then shows the colours asked for (the Linux console a
+// bright background as its dark one), and no sequence holds a reset
+// together with a 24-bit colour (the virtual terminal checks).
 TEST(ColorChange, EveryChangeShowsTheColoursAndNeverResetsBeside24BitColour) {
-  for (const ColorMode mode : {ColorMode::kIndexed16, ColorMode::kTrueColor}) {
-    SCOPED_TRACE(mode == ColorMode::kIndexed16 ? "indexed" : "truecolor");
+  for (const ColorMode mode :
+       {ColorMode::kIndexed16, ColorMode::kTrueColor, ColorMode::kLinuxConsole}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const int background_bits = mode == ColorMode::kLinuxConsole ? 7 : 15;
     VirtualTerminal vt(mode);
     for (int from = 0; from < 512 && !::testing::Test::HasFailure(); ++from) {
       const Cell from_cell{'f', static_cast<std::uint8_t>(from % 32),
@@ -114,14 +117,15 @@ TEST(ColorChange, EveryChangeShowsTheColoursAndNeverResetsBeside24BitColour) {
                            static_cast<std::uint8_t>(to / 32)};
         const Cell back = {'b', static_cast<std::uint8_t>((to * 7 + from) % 32),
                            static_cast<std::uint8_t>((to + from * 3) % 16)};
-        std::optional<terminal::vt::SgrState> sgr;
+        std::optional<terminal::SgrState> sgr;
         std::string bytes = "\x1b[1;1H" + ColorChange(sgr, from_cell, mode) + "f";
         bytes += ColorChange(sgr, to_cell, mode) + "t";
         bytes += ColorChange(sgr, back, mode) + "b";
         vt.Apply(bytes);
         const std::string shown =
             ColorText(vt.At(1).fg, vt.At(1).bg) + ColorText(vt.At(2).fg, vt.At(2).bg);
-        const std::string wanted = ColorText(to_cell.fg, to_cell.bg) + ColorText(back.fg, back.bg);
+        const std::string wanted = ColorText(to_cell.fg, to_cell.bg & background_bits) +
+                                   ColorText(back.fg, back.bg & background_bits);
         if (shown != wanted) {
           ADD_FAILURE() << "from " << from << " to " << to << ": " << Escaped(bytes);
           break;

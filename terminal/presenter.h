@@ -1,5 +1,7 @@
-// Turning the cell grid into the bytes that make a terminal show it.
-// Knows escape sequences; does no I/O.
+// Turning the cell grid into the bytes that make a terminal show it: the
+// diff of what is shown against the frame, and the colours as SGR.  Shared
+// by the back ends that speak escape sequences (the VT back end and the
+// Linux console's); knows escape sequences, does no I/O.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +12,16 @@
 #include "terminal/cell_grid.h"
 #include "terminal/glyphs.h"
 
-namespace terminal::vt {
+namespace terminal {
 
-enum class ColorMode { kIndexed16, kTrueColor };
+// kIndexed16: the 16 colours of SGR 30-37 / 90-97, 40-47 / 100-107.
+// kTrueColor: the VGA palette as 24-bit colours.  kLinuxConsole: the Linux
+// console's 16 colours, whose attribute byte is the PC's: foregrounds 8-15
+// with SGR 90-97, backgrounds 0-7 only (SGR 100-107 give 0-7 there: a
+// bright background shows dark), blink with SGR 5, no reverse video; the
+// console keeps the intensity of SGR 90-97 through a later SGR 30-37, so a
+// dark foreground after a bright one is preceded by SGR 22.
+enum class ColorMode { kIndexed16, kTrueColor, kLinuxConsole };
 
 // The environment variables the colour mode is chosen from; null: unset.
 struct ColorEnvironment {
@@ -52,6 +61,9 @@ struct PresenterState {
   Encoding encoding = Encoding::kUtf8;
 };
 
+// Appends ESC [ row ; column H (both 1-based, written in decimal).
+void AppendCursorMove(std::string& out, int row, int column);
+
 // Appends to `out` the bytes that turn what `state` says is shown into
 // `frame` with the pointer drawn over cell `pointer_index` (if any; an index
 // outside 0-1999 draws none), sending only the cells that differ (every cell
@@ -78,6 +90,7 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
 //   `sgr` unknown: a reset, then blink, foreground and background:
 //     kIndexed16  ESC [ 0 [;5] ; F ; B m   F 30-37 / 90-97, B 40-47 / 100-107
 //                 e.g. 15 on 1: "\x1b[0;97;44m"
+//     kLinuxConsole  the same with B 40-47 only: 15 on 9 is "\x1b[0;97;44m"
 //     kTrueColor  ESC [ 0 m ESC [ [5;] 38;2;r;g;b ; 48;2;r;g;b m (exact VGA
 //                 palette).  A reset never shares a sequence with a 24-bit
 //                 colour: some terminals drop the colour then.
@@ -86,9 +99,11 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
 //     kIndexed16  of the two ways to show the cell, plain or reversed (fg
 //                 and bg swapped, SGR 7), the shorter: the pointer over
 //                 light grey on black is "ESC [ 7 m".
+//     kLinuxConsole  never reverse video; a dark foreground after a bright
+//                 one: 22 ahead of it ("\x1b[22;30m").
 //     kTrueColor  never reverse video (some terminals draw it wrongly with
 //                 24-bit colours); a blank cell (00h, 20h) needs only its
 //                 background: foreground and blink stay as they are.
 void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, std::string& out);
 
-}  // namespace terminal::vt
+}  // namespace terminal

@@ -1,6 +1,6 @@
 // The presenter: colours, the pointer cell, and frames sent as differences
 // to a small virtual terminal that checks every byte it is given.
-#include "terminal/vt/presenter.h"
+#include "terminal/presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@ namespace {
 using terminal::Cell;
 using terminal::CellGrid;
 using terminal::CellIndex;
+using terminal::ColorMode;
 using terminal::kCellCount;
 using terminal::kColumns;
-using terminal::vt::ColorMode;
-using terminal::vt::PresenterState;
+using terminal::PresenterState;
 using test_support::ColorPicture;
 using test_support::ColorText;
 using test_support::Escaped;
@@ -75,7 +75,7 @@ class Presenting : public ::testing::Test {
   // Presents `frame`, gives the bytes to the virtual terminal and returns them.
   std::string Present(std::optional<int> pointer = std::nullopt) {
     std::string out;
-    sent = terminal::vt::PresentFrame(frame, pointer, mode, state, out);
+    sent = terminal::PresentFrame(frame, pointer, mode, state, out);
     vt.Apply(out);
     return out;
   }
@@ -140,7 +140,7 @@ TEST_F(Presenting, NothingChangedAppendsNothing) {
     state = PresenterState{};
     ShowFirstFrame(pointer);
     std::string out = "before";
-    EXPECT_FALSE(terminal::vt::PresentFrame(frame, pointer, mode, state, out));
+    EXPECT_FALSE(terminal::PresentFrame(frame, pointer, mode, state, out));
     EXPECT_EQ(out, "before");
   }
 }
@@ -241,7 +241,7 @@ TEST_F(Presenting, APointerOffTheScreenDrawsNothing) {
   for (const int outside : {-1, kCellCount, 100000}) {
     SCOPED_TRACE(outside);
     std::string out;
-    EXPECT_FALSE(terminal::vt::PresentFrame(frame, outside, mode, state, out));
+    EXPECT_FALSE(terminal::PresentFrame(frame, outside, mode, state, out));
     EXPECT_EQ(Escaped(out), "");
   }
 }
@@ -258,7 +258,7 @@ TEST_F(Presenting, ATerminalOf24RowsNeverGetsRow25) {
   EXPECT_EQ(Escaped(Present(on_row_25)), Escaped("\x1b[24;1Ha"));
   std::string out;
   Set(25, 2, {'c', 15, 1});
-  EXPECT_FALSE(terminal::vt::PresentFrame(frame, CellIndex(25, 3), mode, state, out));
+  EXPECT_FALSE(terminal::PresentFrame(frame, CellIndex(25, 3), mode, state, out));
   EXPECT_EQ(Escaped(out), "");
 }
 
@@ -340,7 +340,7 @@ TEST_F(Presenting, RandomChangesAlwaysLeaveTheFrameShown) {
 
 TEST(ColorModeFromEnvironment, TrueColourFromColortermButNeverUnderGnuScreen) {
   struct Case {
-    terminal::vt::ColorEnvironment environment;
+    terminal::ColorEnvironment environment;
     ColorMode mode;
   };
   constexpr ColorMode k16 = ColorMode::kIndexed16;
@@ -373,7 +373,7 @@ TEST(ColorModeFromEnvironment, TrueColourFromColortermButNeverUnderGnuScreen) {
     SCOPED_TRACE("COLORTERM " + shown(test.environment.colorterm) + ", TERM " +
                  shown(test.environment.term) + ", STY " + shown(test.environment.sty) + ", TMUX " +
                  shown(test.environment.tmux));
-    EXPECT_EQ(terminal::vt::ColorModeFromEnvironment(test.environment), test.mode);
+    EXPECT_EQ(terminal::ColorModeFromEnvironment(test.environment), test.mode);
   }
 }
 

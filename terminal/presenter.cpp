@@ -1,13 +1,12 @@
-#include "terminal/vt/presenter.h"
+#include "terminal/presenter.h"
 
 #include <array>
 #include <cstring>
 #include <type_traits>
 
 #include "terminal/pc_attribute.h"
-#include "terminal/vt/control_sequences.h"
 
-namespace terminal::vt {
+namespace terminal {
 namespace {
 
 // Rows are compared with memcmp, so a Cell must be its three bytes and nothing else.
@@ -53,6 +52,7 @@ class SgrParams {
       Add(foreground ? "38;2" : "48;2");
       Add(VGA_RGB[static_cast<std::size_t>(pc_colour)]);
     } else {
+      // The Linux console's backgrounds are 0-7 already (PlainSgr).
       const int base = (foreground ? 30 : 40) + (pc_colour < 8 ? 0 : 60);
       AddNumber(base + AnsiFromPc(pc_colour & 7));
     }
@@ -70,9 +70,12 @@ class SgrParams {
   std::size_t length_ = 0;
 };
 
-SgrState PlainSgr(Cell cell) {
-  return {static_cast<std::uint8_t>(cell.fg & 15), static_cast<std::uint8_t>(cell.bg & 15),
-          (cell.fg & 16) != 0, false};
+// The colours `cell` is shown in, unreversed; on the Linux console a bright
+// background as its dark one.
+SgrState PlainSgr(Cell cell, ColorMode mode) {
+  const int background_bits = mode == ColorMode::kLinuxConsole ? 7 : 15;
+  return {static_cast<std::uint8_t>(cell.fg & 15),
+          static_cast<std::uint8_t>(cell.bg & background_bits), (cell.fg & 16) != 0, false};
 }
 
 // In 24-bit mode a blank cell needs only its background: nothing of the
@@ -86,9 +89,10 @@ bool NeedsOnlyBackground(Cell cell, ColorMode mode) {
 bool ShowsColorsOf(SgrState sgr, Cell cell, ColorMode mode) {
   const int fg = sgr.reverse ? sgr.bg : sgr.fg;
   const int bg = sgr.reverse ? sgr.fg : sgr.bg;
-  if (bg != (cell.bg & 15)) return false;
+  const SgrState plain = PlainSgr(cell, mode);
+  if (bg != plain.bg) return false;
   if (NeedsOnlyBackground(cell, mode)) return true;
-  return fg == (cell.fg & 15) && sgr.blink == ((cell.fg & 16) != 0);
+  return fg == plain.fg && sgr.blink == plain.blink;
 }
 
 // The parameters that change `from` into `to`.
@@ -96,6 +100,8 @@ SgrParams SgrDelta(SgrState from, SgrState to, ColorMode mode) {
   SgrParams params;
   if (from.blink != to.blink) params.Add(to.blink ? "5" : "25");
   if (from.reverse != to.reverse) params.Add(to.reverse ? "7" : "27");
+  // The Linux console keeps the intensity of a bright foreground.
+  if (mode == ColorMode::kLinuxConsole && from.fg >= 8 && to.fg < 8) params.Add("22");
   if (from.fg != to.fg) params.AddColor(true, to.fg, mode);
   if (from.bg != to.bg) params.AddColor(false, to.bg, mode);
   return params;
@@ -104,10 +110,12 @@ SgrParams SgrDelta(SgrState from, SgrState to, ColorMode mode) {
 // Of the attributes that show `cell` correctly, the one reached from `from`
 // with the shortest sequence.  In 24-bit mode there is one: plain, with the
 // foreground and blink in force kept for a cell that needs only its
-// background; reverse video is never used there.  In indexed mode plain or
+// background; reverse video is never used there, nor on the Linux console
+// (plain there too).  In indexed mode plain or
 // reversed (fg and bg swapped, SGR 7), the shorter, plain of equals.
 SgrState CheapestTarget(SgrState from, Cell cell, ColorMode mode) {
-  const SgrState plain = PlainSgr(cell);
+  const SgrState plain = PlainSgr(cell, mode);
+  if (mode == ColorMode::kLinuxConsole) return plain;
   if (mode == ColorMode::kTrueColor) {
     if (!NeedsOnlyBackground(cell, mode)) return plain;
     return {from.fg, plain.bg, from.blink, false};
@@ -261,7 +269,25 @@ bool FramePainter::RewriteGapTo(int index) {
   return true;
 }
 
+void AppendNumber(std::string& out, int number) {
+  char digits[12];
+  int length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (length > 0) out += digits[--length];
+}
+
 }  // namespace
+
+void AppendCursorMove(std::string& out, int row, int column) {
+  out += "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
+}
 
 ColorMode ColorModeFromEnvironment(const ColorEnvironment& environment) {
   if (environment.colorterm == nullptr) return ColorMode::kIndexed16;
@@ -287,7 +313,7 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
 }
 
 void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, std::string& out) {
-  const SgrState plain = PlainSgr(cell);
+  const SgrState plain = PlainSgr(cell, mode);
   if (!sgr) {
     AppendFromUnknown(plain, mode, out);
     sgr = plain;
@@ -299,4 +325,4 @@ void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, 
   sgr = target;
 }
 
-}  // namespace terminal::vt
+}  // namespace terminal

@@ -1,0 +1,81 @@
+// Every way out the program takes itself: the normal end in its two steps
+// and the console going away.  The ends the port takes on its own (signals)
+// restore the console the same way.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "terminal/linux_console/linux_console_terminal.h"
+#include "terminal/linux_console/palette.h"
+
+namespace terminal::linux_console {
+namespace {
+
+// Colours reset, cursor shown, the console's own palette back: what every
+// way out leaves behind.
+constexpr std::string_view kColorsResetCursorShown = "\x1b[0m\x1b[?25h";
+
+}  // namespace
+
+// What a signal handler writes before it restores the keyboard and ends.
+void LinuxConsoleTerminal::UpdateSignalRestore() {
+  signal_restore_ = kColorsResetCursorShown;
+  signal_restore_ += kPaletteReset;
+  port_.SetSignalRestore(signal_restore_);
+}
+
+void LinuxConsoleTerminal::StopMouseReporting() {
+  Present();
+  mouse_reporting_ = false;
+}
+
+void LinuxConsoleTerminal::SendEnd(int row, int column) {
+  if (notice_shown_) {
+    out_ += "\x1b[1;1H\x1b[2K";
+  } else {
+    AppendCursorMove(out_, std::clamp(row, 1, kRows), std::clamp(column, 1, kColumns));
+  }
+  out_ += kColorsResetCursorShown;
+  out_ += kPaletteReset;
+  port_.Write(out_);
+  out_.clear();
+}
+
+// The keys handed back: the program's, then those still waiting, each as
+// the bytes the console would have sent for it.
+void LinuxConsoleTerminal::Finish(int row, int column, std::span<const KeyEvent> unread_keys,
+                                  int status) {
+  SetPointer(std::nullopt);
+  Present();
+  SendEnd(row, column);
+  std::string keys;
+  for (const KeyEvent& key : unread_keys) keys += HandBackBytes(key);
+  std::array<char, 256> buffer{};
+  for (;;) {
+    const ReadResult result = port_.ReadKeyCodes(buffer.data(), buffer.size());
+    if (result.status != ReadStatus::kData || !key_codes_) break;
+    for (std::size_t at = 0; at < result.count; ++at) {
+      const KeyCodeResult taken = key_codes_->Take(static_cast<std::uint8_t>(buffer[at]));
+      if (taken.key) keys += HandBackBytes(*taken.key);
+    }
+  }
+  port_.CloseMouse();
+  port_.RestoreMode();
+  if (!keys.empty()) port_.HandBack(keys);
+  port_.Exit(status);
+  std::abort();  // Exit does not return
+}
+
+// Reading the console failed: what can be restored is, and the program ends.
+void LinuxConsoleTerminal::ConsoleGone() {
+  out_ += kColorsResetCursorShown;
+  out_ += kPaletteReset;
+  port_.Write(out_);
+  out_.clear();
+  port_.CloseMouse();
+  port_.RestoreMode();
+  port_.Exit(1);
+  std::abort();  // Exit does not return
+}
+
+}  // namespace terminal::linux_console

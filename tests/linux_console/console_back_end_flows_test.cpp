@@ -1,0 +1,88 @@
+// The program on tty1 of the test machine with the Linux console back end
+// (a build with MAUSMENU_LINUX_CONSOLE; skipped in any other): the mouse
+// through gpm, the keyboard in medium-raw mode, the console restored.
+#include <chrono>
+#include <thread>
+
+#include "tests/e2e/program_steps.h"
+#include "tests/linux_console/console_vm.h"
+
+namespace linux_console {
+namespace {
+
+constexpr int kMediumRaw = 2;
+
+#ifdef MAUSMENU_LINUX_CONSOLE
+constexpr bool kConsoleBackEndChosen = true;
+#else
+constexpr bool kConsoleBackEndChosen = false;
+#endif
+
+bool RowIs(const ConsoleScreen& screen, int row, std::string_view text) {
+  return screen.Rows() >= row && screen.Row(row) == text;
+}
+
+// A click held as a hand holds it: the menu takes the button held over
+// an entry, then let go.
+void Click(ConsoleVm& vm) {
+  vm.Button("left", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  vm.Button("left", false);
+}
+
+// Start, a key at the start message (which takes keys with a text, so
+// Shift alone does not end it), a click on "Maus testen", the
+// test screen with the pointer's place, a key back to the menu, a click on
+// "Beenden": the keyboard mode and the tty settings as they were.
+TEST(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
+  if (!kConsoleBackEndChosen) GTEST_SKIP() << "a build without MAUSMENU_LINUX_CONSOLE";
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  const int mode_before = vm->KeyboardMode();
+  const int id = vm->Run("mausmenu");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
+      "the mouse found"));
+  EXPECT_EQ(vm->KeyboardMode(), kMediumRaw);
+  vm->Key("x");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
+      "the menu after a key"));
+  vm->MouseMoveTo(8, 6);  // "Maus testen"
+  Click(*vm);
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return RowIs(screen, 5, e2e::kTestHeading); },
+      "the mouse test screen"));
+  vm->Key("a");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
+      "the menu again"));
+  vm->MouseMoveTo(8, 7);  // "Beenden"
+  Click(*vm);
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(id, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(vm->KeyboardMode(), mode_before);
+  EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
+}
+
+// SIGTERM in the menu: the keyboard mode comes back.
+TEST(ConsoleBackEnd, SigtermRestoresTheKeyboardMode) {
+  if (!kConsoleBackEndChosen) GTEST_SKIP() << "a build without MAUSMENU_LINUX_CONSOLE";
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  const int mode_before = vm->KeyboardMode();
+  const int id = vm->Run("mausmenu");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
+      "the mouse found"));
+  const int pid = vm->Pid("mausmenu");
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(vm->Signal(pid, "TERM"));
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(id, status));
+  EXPECT_EQ(status, 128 + 15);
+  EXPECT_EQ(vm->KeyboardMode(), mode_before);
+  EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
+}
+
+}  // namespace
+}  // namespace linux_console

@@ -1,0 +1,138 @@
+// LinuxConsoleTerminal on the in-memory console: what only the console
+// does (the contract every back end keeps: terminal_contract_test.cpp).
+#include "terminal/linux_console/linux_console_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/linux_console/palette.h"
+#include "tests/support/escaped.h"
+#include "tests/support/memory_linux_console.h"
+#include "tests/support/memory_port.h"
+#include "tests/support/recording_sink.h"
+
+namespace {
+
+using namespace test_support::key_code;
+using terminal::linux_console::LinuxConsoleTerminal;
+using test_support::MemoryLinuxConsole;
+
+std::string Codes(std::initializer_list<int> codes) {
+  std::string bytes;
+  for (const int code : codes) bytes += static_cast<char>(code);
+  return bytes;
+}
+
+class LinuxConsoleTerminalTest : public ::testing::Test {
+ protected:
+  void Open() {
+    terminal = std::make_unique<LinuxConsoleTerminal>(console, sink);
+    terminal->ShowScreen(&cells, &version);
+    terminal->Start();
+  }
+  int FinishStatus(std::vector<terminal::KeyEvent> keys = {}) {
+    try {
+      terminal->Finish(3, 1, keys, 7);
+    } catch (const test_support::ProgramEnded& ended) {
+      return ended.status;
+    }
+    return -1;
+  }
+
+  MemoryLinuxConsole console;
+  test_support::RecordingSink sink;
+  terminal::CellGrid cells{};
+  std::uint64_t version = 1;
+  std::unique_ptr<LinuxConsoleTerminal> terminal;
+};
+
+// Shift, Ctrl or Alt alone ends the wait; keys waiting when it began, and
+// releases, do not.
+TEST_F(LinuxConsoleTerminalTest, TheKeyDownWaitEndsOnAModifierAloneButNotOnKeysTypedBefore) {
+  for (const int modifier : {kLeftShift, kLeftCtrl, kLeftAlt}) {
+    SCOPED_TRACE(modifier);
+    console.key_codes_unread = Codes({kA, kA | kRelease});
+    console.script.clear();
+    console.Press(Codes({kEnter | kRelease}));
+    console.Press(Codes({modifier}));
+    console.Press(Codes({modifier | kRelease}));
+    Open();
+    terminal->WaitForKeyDown();
+    EXPECT_EQ(console.script.size(), 1u);  // ended on the modifier's press
+    EXPECT_TRUE(console.key_codes_unread.empty());
+  }
+}
+
+TEST_F(LinuxConsoleTerminalTest, MediumRawForTheRunAndTheConsoleRestoredAtTheEnd) {
+  console.start_leds = 2;
+  Open();
+  EXPECT_TRUE(console.medium_raw);
+  EXPECT_TRUE(console.mouse_open);
+  terminal->Look(terminal::Terminal::LookFor::kKey, [] { return false; });
+  EXPECT_TRUE(console.written.starts_with(terminal::linux_console::VgaPaletteBytes()));
+  console.Press(Codes({kCapsLock, kCapsLock | kRelease}));
+  terminal->WaitForKeyDown();
+  EXPECT_EQ(console.leds, 6);  // Caps Lock's LED on beside Num Lock's
+  EXPECT_EQ(FinishStatus(), 7);
+  EXPECT_FALSE(console.medium_raw);
+  EXPECT_FALSE(console.mouse_open);
+  EXPECT_EQ(console.leds, 2);
+  EXPECT_TRUE(console.written.ends_with("\x1b[3;1H\x1b[0m\x1b[?25h\x1b]R"))
+      << test_support::Escaped(console.written);
+}
+
+// The program's keys and the key codes never read, as the bytes the console
+// would have sent: F1's string, Alt+X's ESC x.
+TEST_F(LinuxConsoleTerminalTest, KeysAreHandedBackAsTheConsolesOwnBytes) {
+  Open();
+  console.Press(Codes({kF1, kF1 | kRelease}));
+  terminal->WaitForKeyDown();
+  console.key_codes_unread = Codes({kLeftAlt, kX, kX | kRelease, kLeftAlt | kRelease});
+  ASSERT_EQ(sink.keys.size(), 1u);
+  EXPECT_EQ(FinishStatus(sink.keys), 7);
+  EXPECT_EQ(test_support::Escaped(console.handed_back), "\\x1b[[A\\x1bx");
+}
+
+// The stop handler put the keyboard back; continued, the console is in
+// medium-raw mode again and shown anew.
+TEST_F(LinuxConsoleTerminalTest, AContinueAfterAStopTakesMediumRawAgain) {
+  Open();
+  terminal->Look(terminal::Terminal::LookFor::kKey, [] { return false; });
+  console.script.push_back({"", {}, false, {}, true});
+  console.Press(Codes({kA}));
+  terminal->WaitForKeyDown();
+  EXPECT_TRUE(console.medium_raw);
+  EXPECT_EQ(sink.keys.size(), 1u);
+}
+
+TEST_F(LinuxConsoleTerminalTest, CtrlAltWithAFunctionKeySwitchesConsoles) {
+  Open();
+  console.Press(Codes({kLeftCtrl, kLeftAlt, kF2, kF2 | kRelease}));
+  terminal->WaitForKeyDown();
+  EXPECT_EQ(console.consoles_activated, std::vector<int>{2});
+  EXPECT_TRUE(sink.keys.empty());
+}
+
+TEST_F(LinuxConsoleTerminalTest, WithoutGpmThereIsNoMouse) {
+  console.gpm_running = false;
+  Open();
+  EXPECT_EQ(terminal->MouseButtons(), 0);
+}
+
+TEST_F(LinuxConsoleTerminalTest, GpmEventsReachTheSinkOnlyWhileReporting) {
+  Open();
+  EXPECT_EQ(terminal->MouseButtons(), 2);
+  console.mouse_unread = {{terminal::linux_console::kGpmMove, 0, 5, 6}};
+  terminal->Look(terminal::Terminal::LookFor::kMouse, [] { return false; });
+  EXPECT_TRUE(sink.reports.empty());
+  terminal->SetMouseReporting(true);
+  console.mouse_unread = {{terminal::linux_console::kGpmDown, 4, 5, 6}};
+  terminal->Look(terminal::Terminal::LookFor::kMouse, [] { return false; });
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_EQ(sink.reports[0].kind, terminal::MouseReport::Kind::kPress);
+  EXPECT_EQ(sink.reports[0].column, 5);
+}
+
+}  // namespace
