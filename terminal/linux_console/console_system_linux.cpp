@@ -88,11 +88,20 @@ void LinuxConsoleSystem::EnterMediumRaw() {
   restore_fd = fd_;
   posix::SetDeviceRestore(RestoreKeyboardFromHandler);
   ::ioctl(fd_, KDSKBMODE, K_MEDIUMRAW);
+  keyboard_restored_ = false;
+}
+
+// Every KDSKBMODE empties the tty's input, a mode set again included: once
+// only, so that keys handed back after it stay.
+void LinuxConsoleSystem::RestoreKeyboard() {
+  if (keyboard_restored_) return;
+  ::ioctl(fd_, KDSKBMODE, start_mode_);
+  ::ioctl(fd_, KDSKBLED, static_cast<long>(start_flags_));
+  keyboard_restored_ = true;
 }
 
 void LinuxConsoleSystem::RestoreMode() {
-  ::ioctl(fd_, KDSKBMODE, start_mode_);
-  ::ioctl(fd_, KDSKBLED, static_cast<long>(start_flags_));
+  RestoreKeyboard();
   tty_->RestoreMode();
 }
 

@@ -29,6 +29,7 @@ class LinuxConsoleSystem final : public LinuxConsolePort {
   std::uint8_t StartLeds() override { return start_flags_; }
   void SetLeds(std::uint8_t bits) override;
   void EnterMediumRaw() override;
+  void RestoreKeyboard() override;
   void RestoreMode() override;
   ConsoleSize Size() override;
   ReadResult ReadKeyCodes(char* buffer, std::size_t capacity) override {
@@ -60,6 +61,8 @@ class LinuxConsoleSystem final : public LinuxConsolePort {
   std::unique_ptr<posix::PosixPort> tty_;
   int fd_ = -1;
   int start_mode_ = 0;
+  // True until medium-raw is entered, and once the keyboard is put back.
+  bool keyboard_restored_ = true;
   bool unicode_ = true;
   std::uint8_t start_flags_ = 0;
   bool mouse_open_ = false;

@@ -39,9 +39,11 @@ class LinuxConsolePort : public Port {
   virtual void SetLeds(std::uint8_t /*bits*/) {}
 
   // The tty raw and the keyboard in medium-raw mode for the run.
-  // RestoreMode puts back the keyboard mode, the LEDs and the tty settings
-  // found at start.
+  // RestoreKeyboard puts back the keyboard mode and the LEDs found at
+  // start; a change of keyboard mode empties the tty's input, so keys are
+  // handed back after it.  RestoreMode puts back the tty settings too.
   virtual void EnterMediumRaw() {}
+  virtual void RestoreKeyboard() {}
   virtual void RestoreMode() {}
   virtual ConsoleSize Size() { return {}; }
 

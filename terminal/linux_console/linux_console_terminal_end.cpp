@@ -60,8 +60,11 @@ void LinuxConsoleTerminal::Finish(int row, int column, std::span<const KeyEvent>
     }
   }
   port_.CloseMouse();
-  port_.RestoreMode();
+  // After the keyboard mode, whose change empties the tty's input, and
+  // while the tty is still raw, so that only the shell echoes them.
+  port_.RestoreKeyboard();
   if (!keys.empty()) port_.HandBack(keys);
+  port_.RestoreMode();
   port_.Exit(status);
   std::abort();  // Exit does not return
 }

@@ -10,9 +10,16 @@ namespace test_support {
 using terminal::ReadResult;
 using terminal::ReadStatus;
 
-void MemoryLinuxConsole::RestoreMode() {
+void MemoryLinuxConsole::RestoreKeyboard() {
+  if (!medium_raw) return;
+  handed_back.clear();
   medium_raw = false;
   leds = start_leds;
+}
+
+void MemoryLinuxConsole::RestoreMode() {
+  RestoreKeyboard();
+  tty_raw = false;
 }
 
 namespace {

@@ -44,6 +44,10 @@ class MemoryLinuxConsole final : public terminal::linux_console::LinuxConsolePor
   std::string written;
   std::size_t writes = 0;
   std::string handed_back;
+  // Bytes handed back after RestoreMode: the tty echoes them at once, ahead
+  // of the shell's prompt.
+  bool handed_back_after_restore = false;
+  bool tty_raw = false;
   std::string signal_restore;
   bool medium_raw = false;
   bool mouse_open = false;
@@ -62,7 +66,10 @@ class MemoryLinuxConsole final : public terminal::linux_console::LinuxConsolePor
   terminal::linux_console::Keymap ReadKeymap() override { return keymap; }
   std::uint8_t StartLeds() override { return leds = start_leds; }
   void SetLeds(std::uint8_t bits) override { leds = bits; }
-  void EnterMediumRaw() override { medium_raw = true; }
+  void EnterMediumRaw() override { medium_raw = tty_raw = true; }
+  // Once only, as the real port does: the kernel drops the tty's input, and
+  // with it what was handed back so far, on every change of keyboard mode.
+  void RestoreKeyboard() override;
   void RestoreMode() override;
   terminal::linux_console::ConsoleSize Size() override { return size; }
   terminal::ReadResult ReadKeyCodes(char* buffer, std::size_t capacity) override;
@@ -75,6 +82,7 @@ class MemoryLinuxConsole final : public terminal::linux_console::LinuxConsolePor
   void ActivateConsole(int number) override { consoles_activated.push_back(number); }
   bool HandBack(std::string_view bytes) override {
     handed_back += bytes;
+    handed_back_after_restore = handed_back_after_restore || !tty_raw;
     return true;
   }
   void SetSignalRestore(std::string_view bytes) override { signal_restore = bytes; }

@@ -84,7 +84,8 @@ TEST_F(LinuxConsoleTerminalTest, MediumRawForTheRunAndTheConsoleRestoredAtTheEnd
 }
 
 // The program's keys and the key codes never read, as the bytes the console
-// would have sent: F1's string, Alt+X's ESC x.
+// would have sent: F1's string, Alt+X's ESC x; handed back while the tty is
+// still raw, so that only the shell echoes them.
 TEST_F(LinuxConsoleTerminalTest, KeysAreHandedBackAsTheConsolesOwnBytes) {
   Open();
   console.Press(Codes({kF1, kF1 | kRelease}));
@@ -93,6 +94,7 @@ TEST_F(LinuxConsoleTerminalTest, KeysAreHandedBackAsTheConsolesOwnBytes) {
   ASSERT_EQ(sink.keys.size(), 1u);
   EXPECT_EQ(FinishStatus(sink.keys), 7);
   EXPECT_EQ(test_support::Escaped(console.handed_back), "\\x1b[[A\\x1bx");
+  EXPECT_FALSE(console.handed_back_after_restore);
 }
 
 // The stop handler put the keyboard back; continued, the console is in
