@@ -8,6 +8,8 @@ namespace terminal::linux_console {
 
 void GpmEvents::Append(const GpmEvent& event, std::vector<MouseReport>& reports) {
   constexpr unsigned kAllButtons = kGpmButtonLeft | kGpmButtonMiddle | kGpmButtonRight;
+  const bool button_event = (event.type & (kGpmDown | kGpmUp)) != 0;
+  if (!button_event && event.dx == 0 && event.dy == 0) return;
   const unsigned buttons = event.buttons & kAllButtons;
   held_ = (event.type & kGpmUp) != 0 ? held_ & ~buttons : buttons;
   const HeldButtons held{(held_ & kGpmButtonLeft) != 0, (held_ & kGpmButtonRight) != 0,

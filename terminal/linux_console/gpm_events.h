@@ -19,12 +19,15 @@ inline constexpr unsigned kGpmDrag = 2;
 inline constexpr unsigned kGpmDown = 4;
 inline constexpr unsigned kGpmUp = 8;
 
-// The fields of a Gpm_Event the back end uses.
+// The fields of a Gpm_Event the back end uses: dx and dy the motion in
+// cells since the event before.
 struct GpmEvent {
   unsigned type = kGpmMove;
   unsigned buttons = 0;
   int x = 1;
   int y = 1;
+  int dx = 0;
+  int dy = 0;
 };
 
 class GpmEvents {
@@ -36,7 +39,9 @@ class GpmEvents {
   }
   // The reports of `event`, appended to `reports`: a press or release per
   // button that changed, else one motion report (button_reports.h); the
-  // cell clamped to 1-80 and 1-25.
+  // cell clamped to 1-80 and 1-25.  A move of no cell reports nothing: gpm
+  // sends one, with its own idea of the place, to a client as it connects,
+  // where the driver's pointer stays where the driver put it.
   void Append(const GpmEvent& event, std::vector<MouseReport>& reports);
 
  private:

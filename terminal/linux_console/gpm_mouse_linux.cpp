@@ -55,8 +55,12 @@ std::optional<GpmEvent> LinuxConsoleSystem::ReadMouse() {
     CloseMouse();  // gpm went away: no mouse from now on
     return std::nullopt;
   }
-  return GpmEvent{static_cast<unsigned>(event.type), static_cast<unsigned>(event.buttons), event.x,
-                  event.y};
+  return GpmEvent{static_cast<unsigned>(event.type),
+                  static_cast<unsigned>(event.buttons),
+                  event.x,
+                  event.y,
+                  event.dx,
+                  event.dy};
 }
 
 void LinuxConsoleSystem::CloseMouse() {

@@ -216,8 +216,10 @@ class LinuxConsoleDouble final : public ScreenBytesDouble {
                           : left_held             ? kGpmDown
                                                   : kGpmUp;
     const unsigned buttons = left_held || type == kGpmUp ? kGpmButtonLeft : 0;
-    console_.Move({type, buttons, column, row});
+    console_.Move({type, buttons, column, row, column - column_, row - row_});
     left_held_ = left_held;
+    column_ = column;
+    row_ = row;
   }
   void KeyNeverRead(char key) override { console_.key_codes_unread += KeyCodesOf(key); }
   std::unique_ptr<terminal::Terminal> Open(terminal::InputSink& sink) override {
@@ -248,6 +250,9 @@ class LinuxConsoleDouble final : public ScreenBytesDouble {
 
   MemoryLinuxConsole console_;
   bool left_held_ = false;
+  // gpm's last cell; none yet, so that the first scripted event is a move.
+  int column_ = 0;
+  int row_ = 0;
 };
 #endif
 

@@ -42,22 +42,25 @@ struct Case {
 
 // clang-format off
 const Case CASES[] = {
-    {"a move", {{kGpmMove, 0, 3, 4}}, "M3 3,4"},
+    {"a move", {{kGpmMove, 0, 3, 4, 1, 0}}, "M3 3,4"},
+    {"gpm's place as a client connects, then a move",
+     {{kGpmMove, 0, 40, 12, 0, 0}, {kGpmMove, 0, 41, 12, 1, 0}}, "M3 41,12"},
     {"a left click", {{kGpmDown, kGpmButtonLeft, 3, 4}, {kGpmUp, kGpmButtonLeft, 3, 4}},
      "P0 3,4 R0 3,4"},
     {"a right click", {{kGpmDown, kGpmButtonRight, 80, 25}, {kGpmUp, kGpmButtonRight, 80, 25}},
      "P2 80,25 R2 80,25"},
-    {"a drag", {{kGpmDown, kGpmButtonLeft, 1, 1}, {kGpmDrag, kGpmButtonLeft, 2, 1},
+    {"a drag", {{kGpmDown, kGpmButtonLeft, 1, 1}, {kGpmDrag, kGpmButtonLeft, 2, 1, 1, 0},
                 {kGpmUp, kGpmButtonLeft, 2, 1}},
      "P0 1,1 M0 2,1 R0 2,1"},
     {"both buttons, the left let go first",
      {{kGpmDown, kGpmButtonLeft, 5, 5}, {kGpmDown, kGpmButtonLeft | kGpmButtonRight, 5, 5},
-      {kGpmUp, kGpmButtonLeft, 5, 5}, {kGpmDrag, kGpmButtonRight, 6, 5},
+      {kGpmUp, kGpmButtonLeft, 5, 5}, {kGpmDrag, kGpmButtonRight, 6, 5, 1, 0},
       {kGpmUp, kGpmButtonRight, 6, 5}},
      "P0 5,5 P2 5,5 R0 5,5 M2 6,5 R2 6,5"},
     {"the middle button", {{kGpmDown, kGpmButtonMiddle, 2, 2}, {kGpmUp, kGpmButtonMiddle, 2, 2}},
      "P1 2,2 R1 2,2"},
-    {"a console larger than the screen", {{kGpmMove, 0, 132, 50}, {kGpmMove, 0, 0, -3}},
+    {"a console larger than the screen", {{kGpmMove, 0, 132, 50, 52, 25},
+                                              {kGpmMove, 0, 0, -3, -132, -53}},
      "M3 80,25 M3 1,1"},
 };
 // clang-format on

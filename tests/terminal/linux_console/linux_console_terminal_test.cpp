@@ -126,7 +126,7 @@ TEST_F(LinuxConsoleTerminalTest, WithoutGpmThereIsNoMouse) {
 TEST_F(LinuxConsoleTerminalTest, GpmEventsReachTheSinkOnlyWhileReporting) {
   Open();
   EXPECT_EQ(terminal->MouseButtons(), 2);
-  console.mouse_unread = {{terminal::linux_console::kGpmMove, 0, 5, 6}};
+  console.mouse_unread = {{terminal::linux_console::kGpmMove, 0, 5, 6, 1, 1}};
   terminal->Look(terminal::Terminal::LookFor::kMouse, [] { return false; });
   EXPECT_TRUE(sink.reports.empty());
   terminal->SetMouseReporting(true);
