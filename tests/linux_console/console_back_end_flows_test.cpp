@@ -1,6 +1,6 @@
-// The program on tty1 of the test machine with the Linux console back end
-// (a build with MAUSMENU_LINUX_CONSOLE; skipped in any other): the mouse
-// through gpm, the keyboard in medium-raw mode, the console restored.
+// The program on tty1 of the test machine with the Linux console back end:
+// the mouse through gpm, the keyboard in medium-raw mode, the console
+// restored.
 #include <chrono>
 #include <thread>
 
@@ -12,11 +12,7 @@ namespace {
 
 constexpr int kMediumRaw = 2;
 
-#ifdef MAUSMENU_LINUX_CONSOLE
-constexpr bool kConsoleBackEndChosen = true;
-#else
-constexpr bool kConsoleBackEndChosen = false;
-#endif
+using ConsoleBackEnd = ProgramFlow;
 
 bool RowIs(const ConsoleScreen& screen, int row, std::string_view text) {
   return screen.Rows() >= row && screen.Row(row) == text;
@@ -32,10 +28,10 @@ void Click(ConsoleVm& vm) {
 
 // Start, a key at the start message (which takes keys with a text, so
 // Shift alone does not end it), a click on "Maus testen", the
-// test screen with the pointer's place, a key back to the menu, a click on
-// "Beenden": the keyboard mode and the tty settings as they were.
-TEST(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
-  if (!kConsoleBackEndChosen) GTEST_SKIP() << "a build without MAUSMENU_LINUX_CONSOLE";
+// test screen with the pointer's place, a key that ends it, the
+// return bar and a key at it, a click on "Beenden": the keyboard mode and
+// the tty settings as they were.
+TEST_F(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
   const int mode_before = vm->KeyboardMode();
   const int id = vm->Run("mausmenu");
@@ -54,6 +50,10 @@ TEST(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
       "the mouse test screen"));
   vm->Key("a");
   ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return RowIs(screen, 24, e2e::ReturnBarRow()); },
+      "the return bar after the test screen"));
+  vm->Key("b");
+  ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
       "the menu again"));
   vm->MouseMoveTo(8, 7);  // "Beenden"
@@ -66,8 +66,7 @@ TEST(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
 }
 
 // SIGTERM in the menu: the keyboard mode comes back.
-TEST(ConsoleBackEnd, SigtermRestoresTheKeyboardMode) {
-  if (!kConsoleBackEndChosen) GTEST_SKIP() << "a build without MAUSMENU_LINUX_CONSOLE";
+TEST_F(ConsoleBackEnd, SigtermRestoresTheKeyboardMode) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
   const int mode_before = vm->KeyboardMode();
   const int id = vm->Run("mausmenu");

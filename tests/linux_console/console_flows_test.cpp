@@ -1,6 +1,6 @@
-// The program on tty1 of the test machine, today's back end: the console is
-// a terminal without mouse reports.  Screens are read from /dev/vcsa1 and
-// compared cell for cell with the same flow in tmux.
+// The test machine itself, and the program on tty1 where it meets the
+// machine: without gpm, and its screens compared cell for cell (read from
+// /dev/vcsa1) with the same flow in tmux.
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -128,10 +128,36 @@ TEST(Harness, TheShellStopsAJobAndBringsItBackWithFg) {
   EXPECT_EQ(status, kTerminatedBySigterm);
 }
 
-TEST(TermLinux, SaysNoMouseAKeyEndsItAndTheShellGetsTheKey) {
+// gpm stopped for the test and started again after it, as init starts it.
+class WithoutGpm : public ProgramFlow {
+ protected:
+  void SetUp() override {
+    ConsoleVm* vm = ConsoleVm::Get();
+    if (vm == nullptr) return;
+    int status = -1;
+    ASSERT_TRUE(vm->WaitForEnd(
+        vm->Run("kill $(pidof gpm); while pidof gpm; do usleep 50000; done; rm -f /dev/gpmctl"),
+        status));
+  }
+  void TearDown() override {
+    ProgramFlow::TearDown();
+    ConsoleVm* vm = ConsoleVm::Get();
+    if (vm == nullptr) return;
+    int status = -1;
+    ASSERT_TRUE(vm->WaitForEnd(vm->Run("gpm -m /dev/input/mice -t imps2 -a 1; "
+                                       "while [ ! -S /dev/gpmctl ]; do usleep 50000; done"),
+                               status));
+    EXPECT_EQ(status, 0) << "gpm started again";
+  }
+};
+
+// gpm not running: no mouse, as on a terminal without reports; the key that
+// ends the wait is left for the shell as the console would have sent it.
+TEST_F(WithoutGpm, SaysNoMouseAKeyEndsItAndTheShellGetsTheKey) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
+  ClearShellScreen(*vm);
   const int mode_before = vm->KeyboardMode();
-  const int id = vm->Run("TERM=linux mausmenu");
+  const int id = vm->Run("mausmenu");
   ASSERT_TRUE(
       vm->WaitForScreen([](const ConsoleScreen& screen) { return screen.Row(1) == e2e::kNoMouse; },
                         "\"Maus nicht gefunden\" on row 1"));
@@ -165,10 +191,15 @@ void ExpectSameAsTmux(ConsoleVm& vm, e2e::TmuxProgram& tmux,
                                                             << tmux.Capture().Dump();
 }
 
-TEST(TermXterm, DrawsTheScreensAsInTmuxAndAGpmClickChangesNothing) {
+using SameAsTmux = ProgramFlow;
+
+// The start screen and the menu, glyph and attribute, as the terminal back
+// end draws them in tmux; the pointer where the program draws it, and no
+// pointer of gpm's.
+TEST_F(SameAsTmux, TheStartScreenAndTheMenu) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
   e2e::TmuxProgram tmux({.term = "xterm"});
-  const int id = vm->Run("TERM=xterm mausmenu");
+  const int id = vm->Run("mausmenu");
   const auto start_screen = [](const std::string& text) { return text == e2e::StartScreenText(); };
   ExpectSameAsTmux(*vm, tmux, start_screen, "the start screen");
 
@@ -180,27 +211,6 @@ TEST(TermXterm, DrawsTheScreensAsInTmuxAndAGpmClickChangesNothing) {
 
   const int pid = vm->Pid("mausmenu");
   ASSERT_NE(pid, 0);
-  const auto idle_start = vm->Figures(pid);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const auto idle_end = vm->Figures(pid);
-  ASSERT_TRUE(idle_start && idle_end);
-  std::cout << "idle in the menu for 1 s: " << idle_end->cpu_ticks - idle_start->cpu_ticks
-            << " CPU ticks, "
-            << idle_end->voluntary_switches - idle_start->voluntary_switches +
-                   idle_end->involuntary_switches - idle_start->involuntary_switches
-            << " context switches\n";
-
-  const ConsoleScreen before_click = vm->Screen();
-  vm->MouseMoveTo(8, 6);  // "Maus testen"
-  vm->Button("left", true);
-  std::this_thread::sleep_for(milliseconds(300));
-  vm->Button("left", false);
-  std::this_thread::sleep_for(milliseconds(500));
-  const ConsoleScreen after_click = vm->Screen();
-  EXPECT_EQ(after_click.AllText(), e2e::MenuScreenText()) << after_click.Dump();
-  std::cout << "a gpm click on \"Maus testen\" changed these cells:\n"
-            << ScreenDifferences(before_click, after_click);
-
   ASSERT_TRUE(vm->Signal(pid, "TERM"));
   int status = -1;
   ASSERT_TRUE(vm->WaitForEnd(id, status));

@@ -300,6 +300,23 @@ bool ConsoleVm::Signal(int pid, std::string_view signal_name) {
               .empty();
 }
 
+bool ConsoleVm::EndLeftoverProgram(std::string_view name) {
+  constexpr int kUnicodeMode = 3;
+  int pid = Pid(name);
+  if (pid == 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  Signal(pid, "TERM");
+  Signal(pid, "CONT");
+  while (Pid(name) == pid && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (Pid(name) == pid) {
+    Signal(pid, "KILL");
+    SetKeyboardMode(kUnicodeMode);
+  }
+  return true;
+}
+
 bool ConsoleVm::ScreenDump(const std::string& path) {
   if (qmp_.ScreenDump(path)) return true;
   ADD_FAILURE() << "QMP screendump: " << qmp_.LastAnswer();

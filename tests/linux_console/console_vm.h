@@ -114,6 +114,10 @@ class ConsoleVm {
   // Nothing when the process has ended.
   std::optional<ProcessFigures> Figures(int pid);
   bool Signal(int pid, std::string_view signal_name);  // "TERM", "TSTP", "CONT"
+  // Ends a program a failed test left running (SIGTERM, SIGCONT for a
+  // stopped one; SIGKILL and the keyboard mode set back after 3 s), so that
+  // the next test finds tty1's shell at its prompt.  True when there was one.
+  bool EndLeftoverProgram(std::string_view name);
 
   // A picture of the VGA screen as QEMU draws it (PPM) at `path`.
   bool ScreenDump(const std::string& path);
@@ -134,6 +138,18 @@ class ConsoleVm {
   LineSocket agent_;
   std::string output_dir_;
   int next_id_ = 1;
+};
+
+// The fixture of the program's flows: a program the test left running
+// fails it and is ended, so that the next test starts at the prompt.
+class ProgramFlow : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ConsoleVm* vm = ConsoleVm::Get();
+    if (vm != nullptr && vm->EndLeftoverProgram("mausmenu")) {
+      ADD_FAILURE() << "the test left the program running";
+    }
+  }
 };
 
 // The first test step of every test: skips it when no machine runs.
