@@ -5,6 +5,7 @@
 #include <linux/vt.h>
 #include <sys/ioctl.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -83,10 +84,18 @@ void LinuxConsoleSystem::SetLeds(std::uint8_t bits) {
   ::ioctl(fd_, KDSKBLED, static_cast<long>(bits & 7));
 }
 
+// The bytes typed before are read out first: KDSKBMODE empties the tty's
+// input.
 void LinuxConsoleSystem::EnterMediumRaw() {
   tty_->EnterRawMode();
   restore_fd = fd_;
   posix::SetDeviceRestore(RestoreKeyboardFromHandler);
+  std::array<char, 256> buffer{};
+  for (;;) {
+    const ReadResult result = tty_->ReadTerminal(buffer.data(), buffer.size());
+    if (result.status != ReadStatus::kData) break;
+    typed_ahead_.append(buffer.data(), result.count);
+  }
   ::ioctl(fd_, KDSKBMODE, K_MEDIUMRAW);
   keyboard_restored_ = false;
 }

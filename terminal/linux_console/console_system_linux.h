@@ -7,6 +7,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "terminal/linux_console/linux_console_port.h"
 #include "terminal/posix/posix_port.h"
@@ -29,6 +31,7 @@ class LinuxConsoleSystem final : public LinuxConsolePort {
   std::uint8_t StartLeds() override { return start_flags_; }
   void SetLeds(std::uint8_t bits) override;
   void EnterMediumRaw() override;
+  std::string TakeTypedAhead() override { return std::move(typed_ahead_); }
   void RestoreKeyboard() override;
   void RestoreMode() override;
   ConsoleSize Size() override;
@@ -63,6 +66,7 @@ class LinuxConsoleSystem final : public LinuxConsolePort {
   int start_mode_ = 0;
   // True until medium-raw is entered, and once the keyboard is put back.
   bool keyboard_restored_ = true;
+  std::string typed_ahead_;
   bool unicode_ = true;
   std::uint8_t start_flags_ = 0;
   bool mouse_open_ = false;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "terminal/linux_console/gpm_events.h"
@@ -43,6 +44,10 @@ class LinuxConsolePort : public Port {
   // start; a change of keyboard mode empties the tty's input, so keys are
   // handed back after it.  RestoreMode puts back the tty settings too.
   virtual void EnterMediumRaw() {}
+  // The bytes the tty held when EnterMediumRaw came, typed in the
+  // console's normal mode (the change of mode would have emptied them
+  // out); each call gives them once.
+  virtual std::string TakeTypedAhead() { return {}; }
   virtual void RestoreKeyboard() {}
   virtual void RestoreMode() {}
   virtual ConsoleSize Size() { return {}; }

@@ -22,6 +22,7 @@ void LinuxConsoleTerminal::Start() {
   key_codes_.emplace(keymap_, port_.UnicodeKeyboard(), locks);
   leds_shown_ = locks.LedBits();
   port_.EnterMediumRaw();
+  typed_ahead_ = port_.TakeTypedAhead();
   mouse_open_ = port_.OpenMouse();
   size_ = port_.Size();
   RepaintAll();
@@ -81,7 +82,10 @@ void LinuxConsoleTerminal::DiscardInput() {
 void LinuxConsoleTerminal::HandleSignals() {
   const ConsoleSignals signals = port_.TakeSignals();
   // Continued after a stop, whose handler put the keyboard back: medium-raw again.
-  if (signals.continued) port_.EnterMediumRaw();
+  if (signals.continued) {
+    port_.EnterMediumRaw();
+    typed_ahead_ += port_.TakeTypedAhead();
+  }
   if (signals.resized || signals.continued) {
     size_ = port_.Size();
     RepaintAll();

@@ -48,8 +48,9 @@ class LinuxConsoleTerminal : public Terminal {
   void SetPointer(std::optional<int> cell_index) override;
   void StopMouseReporting() override;
   // The pointer's cell in its own colours, the cursor placed and shown, the
-  // colours and the palette reset, the keys handed back as the bytes the
-  // console would have sent, gpm closed, the keyboard mode, LEDs and tty
+  // colours and the palette reset, the keys handed back (the bytes typed
+  // before medium-raw began, then the keys as the bytes the console would
+  // have sent), gpm closed, the keyboard mode, LEDs and tty
   // settings restored; exits with `status`.
   [[noreturn]] void Finish(int row, int column, std::span<const KeyEvent> unread_keys,
                            int status) override;
@@ -86,6 +87,9 @@ class LinuxConsoleTerminal : public Terminal {
   bool mouse_open_ = false;
   bool mouse_reporting_ = false;
   std::vector<MouseReport> reports_;
+  // Typed in the console's normal mode before medium-raw began: not the
+  // program's keys, handed back first at the end.
+  std::string typed_ahead_;
   // The screen.
   const CellGrid* cells_ = nullptr;
   const std::uint64_t* version_ = nullptr;

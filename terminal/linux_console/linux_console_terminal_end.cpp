@@ -41,14 +41,15 @@ void LinuxConsoleTerminal::SendEnd(int row, int column) {
   out_.clear();
 }
 
-// The keys handed back: the program's, then those still waiting, each as
-// the bytes the console would have sent for it.
+// The keys handed back: those typed before medium-raw began as they came,
+// then the program's and those still waiting, each as the bytes the console
+// would have sent for it.
 void LinuxConsoleTerminal::Finish(int row, int column, std::span<const KeyEvent> unread_keys,
                                   int status) {
   SetPointer(std::nullopt);
   Present();
   SendEnd(row, column);
-  std::string keys;
+  std::string keys = typed_ahead_;
   for (const KeyEvent& key : unread_keys) keys += HandBackBytes(key);
   std::array<char, 256> buffer{};
   for (;;) {

@@ -83,5 +83,37 @@ TEST_F(ConsoleBackEnd, SigtermRestoresTheKeyboardMode) {
   EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
 }
 
+// Keys typed while the program starts, before its keyboard mode changes
+// (which would empty them out of the tty), reach the shell after the end,
+// as typed: here while the shell runs "sleep" in front of the program.
+TEST_F(ConsoleBackEnd, KeysTypedWhileItStartsReachTheShellAfterTheEnd) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(vm->Run("clear"), status));
+  const int id = vm->Run("sleep 1; mausmenu");
+  vm->Type("ls");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
+      "the mouse found"));
+  vm->Key("x");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
+      "the menu"));
+  vm->MouseMoveTo(8, 7);  // "Beenden"
+  Click(*vm);
+  ASSERT_TRUE(vm->WaitForEnd(id, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) {
+        for (int row = 1; row <= screen.Rows(); ++row) {
+          if (screen.Row(row) == "tty1$ ls") return true;
+        }
+        return false;
+      },
+      "the prompt with the keys typed while the program started"));
+  vm->Keys({"backspace"});
+  vm->Keys({"backspace"});
+}
+
 }  // namespace
 }  // namespace linux_console

@@ -10,6 +10,12 @@ namespace test_support {
 using terminal::ReadResult;
 using terminal::ReadStatus;
 
+void MemoryLinuxConsole::EnterMediumRaw() {
+  medium_raw = tty_raw = true;
+  typed_ahead_ += typed_before_medium_raw;
+  typed_before_medium_raw.clear();
+}
+
 void MemoryLinuxConsole::RestoreKeyboard() {
   if (!medium_raw) return;
   handed_back.clear();

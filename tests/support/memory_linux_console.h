@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/linux_console/linux_console_port.h"
@@ -37,6 +38,8 @@ class MemoryLinuxConsole final : public terminal::linux_console::LinuxConsolePor
   std::map<std::string, std::string> env = {{"TERM", "linux"}};
   std::deque<Step> script;
   std::string key_codes_unread;  // arrived, not read yet
+  // In the tty's input, typed in the normal mode, when medium-raw begins.
+  std::string typed_before_medium_raw;
   std::deque<terminal::linux_console::GpmEvent> mouse_unread;
   bool console_gone = false;
 
@@ -66,7 +69,8 @@ class MemoryLinuxConsole final : public terminal::linux_console::LinuxConsolePor
   terminal::linux_console::Keymap ReadKeymap() override { return keymap; }
   std::uint8_t StartLeds() override { return leds = start_leds; }
   void SetLeds(std::uint8_t bits) override { leds = bits; }
-  void EnterMediumRaw() override { medium_raw = tty_raw = true; }
+  void EnterMediumRaw() override;
+  std::string TakeTypedAhead() override { return std::move(typed_ahead_); }
   // Once only, as the real port does: the kernel drops the tty's input, and
   // with it what was handed back so far, on every change of keyboard mode.
   void RestoreKeyboard() override;
@@ -103,6 +107,7 @@ class MemoryLinuxConsole final : public terminal::linux_console::LinuxConsolePor
 
  private:
   terminal::linux_console::ConsoleSignals pending_signals_;
+  std::string typed_ahead_;
 };
 
 }  // namespace test_support

@@ -97,6 +97,18 @@ TEST_F(LinuxConsoleTerminalTest, KeysAreHandedBackAsTheConsolesOwnBytes) {
   EXPECT_FALSE(console.handed_back_after_restore);
 }
 
+// What was typed before medium-raw began (a change of mode would have
+// emptied it out) is not the program's: the shell gets it first, as typed.
+TEST_F(LinuxConsoleTerminalTest, WhatWasTypedBeforeTheStartGoesBackToTheShellFirst) {
+  console.typed_before_medium_raw = "ls\r";
+  Open();
+  console.Press(Codes({kF1, kF1 | kRelease}));
+  terminal->WaitForKeyDown();
+  ASSERT_EQ(sink.keys.size(), 1u);
+  EXPECT_EQ(FinishStatus(sink.keys), 7);
+  EXPECT_EQ(test_support::Escaped(console.handed_back), "ls\\x0d\\x1b[[A");
+}
+
 // The stop handler put the keyboard back; continued, the console is in
 // medium-raw mode again and shown anew.
 TEST_F(LinuxConsoleTerminalTest, AContinueAfterAStopTakesMediumRawAgain) {
