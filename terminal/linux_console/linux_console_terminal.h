@@ -75,6 +75,7 @@ class LinuxConsoleTerminal : public Terminal {
   void RepaintAll();
   void Present();
   void UpdateSignalRestore();
+  void UpdateSignalRestoreAfterPresent();
 
   LinuxConsolePort& port_;
   InputSink& sink_;
@@ -101,6 +102,11 @@ class LinuxConsoleTerminal : public Terminal {
   bool repaint_ = true;
   bool notice_shown_ = false;
   std::string out_;
+  // What the signal restore was built for: the pointer's cell and its own
+  // look as presented last, and whether the notice stood.
+  std::optional<int> restore_pointer_;
+  Cell restore_own_{};
+  bool restore_notice_ = false;
   std::string signal_restore_;
 };
 

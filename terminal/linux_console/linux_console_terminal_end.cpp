@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
+#include "terminal/glyphs.h"
 #include "terminal/linux_console/linux_console_terminal.h"
 #include "terminal/linux_console/palette.h"
 
@@ -17,11 +19,48 @@ constexpr std::string_view kColorsResetCursorShown = "\x1b[0m\x1b[?25h";
 
 }  // namespace
 
-// What a signal handler writes before it restores the keyboard and ends.
+// What a signal handler writes before it restores the keyboard and ends:
+// the cell under the pointer in its own colours (ESC [ row ; column H, the
+// colours from unknown, the glyph), then the cursor at the start of the
+// bottom row (or, over the notice, its row erased), the colours, the
+// cursor's showing and the palette reset.
 void LinuxConsoleTerminal::UpdateSignalRestore() {
-  signal_restore_ = kColorsResetCursorShown;
+  signal_restore_.clear();
+  if (restore_pointer_) {
+    AppendCursorMove(signal_restore_, *restore_pointer_ / kColumns + 1,
+                     *restore_pointer_ % kColumns + 1);
+    std::optional<SgrState> unknown_colours;
+    AppendColorChange(unknown_colours, restore_own_, ColorMode::kLinuxConsole, signal_restore_);
+    signal_restore_ += GlyphBytes(restore_own_.ch, presenter_.encoding);
+  }
+  if (restore_notice_) {
+    signal_restore_ += "\x1b[1;1H\x1b[2K";
+  } else {
+    AppendCursorMove(signal_restore_, kRows, 1);
+  }
+  signal_restore_ += kColorsResetCursorShown;
   signal_restore_ += kPaletteReset;
   port_.SetSignalRestore(signal_restore_);
+}
+
+// After a present: the signal restore built again when the pointer's cell,
+// its look or the notice changed.
+void LinuxConsoleTerminal::UpdateSignalRestoreAfterPresent() {
+  std::optional<int> pointer;
+  Cell own{};
+  const int cells_shown = presenter_.rows * kColumns;
+  if (cells_ != nullptr && !notice_shown_ && pointer_ && *pointer_ >= 0 &&
+      *pointer_ < cells_shown) {
+    pointer = pointer_;
+    own = (*cells_)[static_cast<std::size_t>(*pointer_)];
+  }
+  if (pointer == restore_pointer_ && own == restore_own_ && notice_shown_ == restore_notice_) {
+    return;
+  }
+  restore_pointer_ = pointer;
+  restore_own_ = own;
+  restore_notice_ = notice_shown_;
+  UpdateSignalRestore();
 }
 
 void LinuxConsoleTerminal::StopMouseReporting() {

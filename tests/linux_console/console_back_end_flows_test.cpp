@@ -65,22 +65,41 @@ TEST_F(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
   EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
 }
 
-// SIGTERM in the menu: the keyboard mode comes back.
-TEST_F(ConsoleBackEnd, SigtermRestoresTheKeyboardMode) {
+// SIGTERM in the menu: the keyboard mode comes back, the menu stays as the
+// last picture with no inverted pointer cell, and the shell writes below it.
+TEST_F(ConsoleBackEnd, SigtermRestoresTheKeyboardModeAndLeavesThePictureClean) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(vm->Run("clear"), status));
   const int mode_before = vm->KeyboardMode();
   const int id = vm->Run("mausmenu");
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
       "the mouse found"));
+  vm->Key("x");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
+      "the menu"));
   const int pid = vm->Pid("mausmenu");
   ASSERT_NE(pid, 0);
   ASSERT_TRUE(vm->Signal(pid, "TERM"));
-  int status = -1;
   ASSERT_TRUE(vm->WaitForEnd(id, status));
   EXPECT_EQ(status, 128 + 15);
   EXPECT_EQ(vm->KeyboardMode(), mode_before);
   EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return RowIs(screen, 25, "tty1$"); },
+      "the prompt on the bottom row"));
+  // The shell's "Terminated" has scrolled the picture up a row.
+  const ConsoleScreen after = vm->Screen();
+  EXPECT_EQ(after.Row(2), "    [ Aufraeumen    ]") << after.Dump();
+  for (int row = 1; row <= after.Rows(); ++row) {
+    for (int column = 1; column <= after.Columns(); ++column) {
+      EXPECT_NE(after.At(row, column).attr, e2e::kPointerOnBlack)
+          << "an inverted cell at row " << row << " column " << column << "\n"
+          << after.Dump();
+    }
+  }
 }
 
 // Keys typed while the program starts, before its keyboard mode changes

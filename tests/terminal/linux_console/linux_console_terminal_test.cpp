@@ -149,4 +149,22 @@ TEST_F(LinuxConsoleTerminalTest, GpmEventsReachTheSinkOnlyWhileReporting) {
   EXPECT_EQ(sink.reports[0].column, 5);
 }
 
+// What a signal's end writes: the cell under the pointer as presented last,
+// in its own colours, then the cursor at the start of the bottom row for
+// the shell, the colours and the palette reset.  No inverted cell stays.
+TEST_F(LinuxConsoleTerminalTest, TheSignalRestoreShowsThePointersCellAndLeavesTheCursorBelow) {
+  constexpr std::string_view kTail = "\x1b[25;1H\x1b[0m\x1b[?25h\x1b]R";
+  const int cell = terminal::CellIndex(5, 9);
+  cells[static_cast<std::size_t>(cell)] = terminal::Cell{'Q', 15, 1};
+  ++version;
+  Open();
+  terminal->SetPointer(cell);
+  terminal->Look(terminal::Terminal::LookFor::kMouse, [] { return false; });
+  EXPECT_EQ(test_support::Escaped(console.signal_restore),
+            test_support::Escaped("\x1b[5;9H\x1b[0;97;44mQ" + std::string(kTail)));
+  terminal->SetPointer(std::nullopt);
+  terminal->Look(terminal::Terminal::LookFor::kMouse, [] { return false; });
+  EXPECT_EQ(test_support::Escaped(console.signal_restore), test_support::Escaped(kTail));
+}
+
 }  // namespace
