@@ -63,46 +63,61 @@ void PrintIdleHeader(int seconds) {
   std::printf("|----------------------------------|--------------|--------------|\n");
 }
 
-// One row: the program and gpm over `seconds` of the state shown now.
+std::string TicksAndSwitches(const Counts& spent) {
+  return std::to_string(spent.ticks) + " / " + std::to_string(spent.switches);
+}
+
+// One row: the program (none when `program` is 0) and gpm over `seconds`
+// of the state shown now.
 void PrintIdleRow(ConsoleVm& vm, const char* state, int program, int gpm, int seconds) {
   std::this_thread::sleep_for(kAftermath);
-  const Counts program_before = CountsNow(vm, program);
+  const Counts program_before = program != 0 ? CountsNow(vm, program) : Counts{};
   const Counts gpm_before = CountsNow(vm, gpm);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const Counts spent = Difference(program_before, CountsNow(vm, program));
-  const Counts gpm_spent = Difference(gpm_before, CountsNow(vm, gpm));
-  const std::string mine = std::to_string(spent.ticks) + " / " + std::to_string(spent.switches);
-  const std::string its =
-      std::to_string(gpm_spent.ticks) + " / " + std::to_string(gpm_spent.switches);
+  const std::string mine =
+      program != 0 ? TicksAndSwitches(Difference(program_before, CountsNow(vm, program))) : "-";
+  const std::string its = TicksAndSwitches(Difference(gpm_before, CountsNow(vm, gpm)));
   std::printf("| %-32s | %-12s | %-12s |\n", state, mine.c_str(), its.c_str());
   std::fflush(stdout);
 }
 
-// kMoves moves of one column, right and left in turn, from where the
-// pointer is; the program's writes and context switches per move.
-Counts MovesFrom(ConsoleVm& vm, int program) {
+bool PointerAt(const ConsoleScreen& screen, int row, int column) {
+  if (screen.Rows() < row || screen.Columns() < column) return false;
+  const int attr = screen.At(row, column).attr;
+  return attr == e2e::kPointerOnBlack || attr == e2e::kPointerOnBlue;
+}
+
+// The pointer to (column, row), then kMoves moves of one column, right and
+// left in turn (the first one checked on the screen); the program's counts
+// over the moves.
+Counts MovesFrom(ConsoleVm& vm, int program, int column, int row) {
+  vm.MouseMoveTo(column, row);
   std::this_thread::sleep_for(kAftermath);
   const Counts before = CountsNow(vm, program);
   for (int move = 0; move < kMoves; ++move) {
     vm.MouseMoveBy(move % 2 == 0 ? 1 : -1, 0);
     std::this_thread::sleep_for(kMoveGap);
+    if (move == 0) {
+      EXPECT_TRUE(PointerAt(vm.Screen(), row, column + 1)) << "the first move moved no pointer";
+    }
   }
   return Difference(before, CountsNow(vm, program));
 }
 
 void PrintMoveRow(const char* where, const Counts& spent) {
-  std::printf("| %-32s | %5ld | %5.2f | %5.2f | %5ld |\n", where, spent.writes,
+  std::printf("| %-32s | %6ld | %15.2f | %17.2f | %9ld |\n", where, spent.writes,
               static_cast<double>(spent.writes) / kMoves,
               static_cast<double>(spent.switches) / kMoves, spent.ticks);
   std::fflush(stdout);
 }
 
 void PrintMoveHeader() {
-  std::printf("\n%d single-cell pointer moves (one PS/2 packet each, %lld ms apart)\n\n", kMoves,
+  std::printf("\n%d pointer moves of one cell (one PS/2 packet each, %lld ms apart)\n\n", kMoves,
               static_cast<long long>(kMoveGap.count()));
-  std::printf("| %-32s | %-5s | %-5s | %-5s | %-5s |\n", "Where", "write", "/move", "cs/mv",
-              "ticks");
-  std::printf("|----------------------------------|-------|-------|-------|-------|\n");
+  std::printf("| %-32s | writes | writes per move | switches per move | CPU ticks |\n", "Where");
+  std::printf(
+      "|----------------------------------|--------|-----------------|"
+      "-------------------|-----------|\n");
 }
 
 bool RowIs(const ConsoleScreen& screen, int row, std::string_view text) {
@@ -125,32 +140,35 @@ TEST_F(ConsoleFigures, IdleInEachStateAndWritesPerMove) {
   const int seconds = IdleSeconds();
   const int gpm = vm->Pid("gpm");
   ASSERT_NE(gpm, 0);
+  PrintIdleHeader(seconds);
+  PrintIdleRow(*vm, "no program (the shell's prompt)", 0, gpm, seconds);
   const int id = vm->Run("mausmenu");
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& s) { return RowIs(s, 1, e2e::kMouseFound); }, "the start"));
   const int program = vm->Pid("mausmenu");
   ASSERT_NE(program, 0);
-  PrintIdleHeader(seconds);
   PrintIdleRow(*vm, "start (waiting for a key)", program, gpm, seconds);
   vm->Key("x");
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& s) { return s.AllText() == e2e::MenuScreenText(); }, "the menu"));
   PrintIdleRow(*vm, "menu (waiting for a click)", program, gpm, seconds);
-  vm->MouseMoveTo(41, 13);
-  const Counts menu_moves = MovesFrom(*vm, program);
+  const Counts menu_moves = MovesFrom(*vm, program, 41, 13);
+  // The "]" of "Schlafen", then the black beside it.
+  const Counts edge_moves = MovesFrom(*vm, program, 21, 4);
   vm->MouseMoveTo(8, 6);  // "Maus testen"
   Click(*vm);
   ASSERT_TRUE(
       vm->WaitForScreen([](const ConsoleScreen& s) { return RowIs(s, 5, e2e::kTestHeading); },
                         "the mouse test screen"));
   PrintIdleRow(*vm, "test screen (waiting for a key)", program, gpm, seconds);
-  const Counts test_moves = MovesFrom(*vm, program);
+  const Counts test_moves = MovesFrom(*vm, program, 40, 15);
   vm->Key("a");
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& s) { return RowIs(s, 24, e2e::ReturnBarRow()); }, "the return bar"));
   PrintIdleRow(*vm, "return bar (waiting for a key)", program, gpm, seconds);
   PrintMoveHeader();
   PrintMoveRow("menu, black to black", menu_moves);
+  PrintMoveRow("menu, blue to black and back", edge_moves);
   PrintMoveRow("test screen, position shown", test_moves);
   vm->Key("esc");
   int status = -1;
