@@ -6,8 +6,25 @@
 # Needs Xvfb, xterm, xdotool and ImageMagick's import (Debian: xvfb, xterm,
 # xdotool, imagemagick). Usage: tools/screenshots.sh [PROGRAM]
 # (PROGRAM defaults to build/mausmenu, built first).
+# With --console it takes the menu on the Linux console instead, as
+# docs/menu-console.png: the flow of tests/linux_console that compares the
+# console's menu with tmux's leaves QEMU's picture of it (a PPM), which
+# tools/ppm_to_png.py converts.  Usage: tools/screenshots.sh --console
+# [BUILD_DIR] (a build configured with -DMAUSMENU_TESTS=ON, build unless
+# given; QEMU and what tests/linux_console/run.sh needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = --console ]; then
+  build=${2:-build}
+  rm -f "$build/linux_console/menu-console.ppm"
+  output=$(tests/linux_console/run.sh "$build" 'SameAsTmux.TheStartScreenAndTheMenu') ||
+    { echo "$output" >&2; exit 1; }
+  [ -s "$build/linux_console/menu-console.ppm" ] || { echo "$output" >&2; exit 1; }
+  mkdir -p docs
+  python3 tools/ppm_to_png.py "$build/linux_console/menu-console.ppm" docs/menu-console.png
+  exit 0
+fi
 
 for tool in Xvfb xterm xdotool import; do
   command -v "$tool" >/dev/null || { echo "$tool not found" >&2; exit 1; }

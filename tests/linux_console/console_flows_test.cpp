@@ -4,6 +4,7 @@
 #include <chrono>
 #include <iostream>
 #include <thread>
+#include <tuple>
 
 #include "tests/e2e/program_steps.h"
 #include "tests/linux_console/console_vm.h"
@@ -72,6 +73,21 @@ TEST(Harness, MouseMoveToReachesTheExactCellAsGpmDrawsIt) {
   }
 }
 
+TEST(Harness, MouseMoveByMovesByWholeCellsFromWhereGpmHasIt) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  ClearShellScreen(*vm);
+  vm->MouseMoveTo(41, 13);
+  for (const auto& [columns, rows, column, row] :
+       {std::tuple{1, 0, 42, 13}, {-12, 6, 30, 19}, {12, -6, 42, 13}}) {
+    vm->MouseMoveBy(columns, rows);
+    EXPECT_TRUE(vm->WaitForScreen(
+        [row, column](const ConsoleScreen& screen) {
+          return MarkedCells(screen) == std::vector<std::pair<int, int>>{{row, column}};
+        },
+        "gpm's pointer at row " + std::to_string(row) + " column " + std::to_string(column)));
+  }
+}
+
 // Polls `value` every 50 ms until it is `expected`, for at most 5 s.
 ::testing::AssertionResult WaitForValue(const std::function<int()>& value, int expected,
                                         std::string_view what) {
@@ -107,6 +123,8 @@ TEST(Harness, ReadsAndSetsTheKeyboardModeAndReadsProcessFigures) {
   ASSERT_TRUE(figures.has_value());
   EXPECT_GE(figures->voluntary_switches, 1) << "gpm has slept at least once";
   EXPECT_FALSE(vm->Figures(999999).has_value());
+  EXPECT_TRUE(vm->WriteCalls(gpm).has_value());
+  EXPECT_FALSE(vm->WriteCalls(999999).has_value());
 }
 
 TEST(Harness, TheShellStopsAJobAndBringsItBackWithFg) {

@@ -2,6 +2,7 @@
 #include "tests/linux_console/console_vm.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -160,6 +161,17 @@ void ConsoleVm::MouseMoveTo(int column, int row) {
              packets);
 }
 
+void ConsoleVm::MouseMoveBy(int columns, int rows) {
+  const int dx = columns * kUnitsPerColumn;
+  const int dy = rows * kUnitsPerRow;
+  if (std::abs(dx) > kMaxPiece || std::abs(dy) > kMaxPiece) {
+    ADD_FAILURE() << "a move of " << columns << " columns, " << rows << " rows is no one packet";
+    return;
+  }
+  long packets = 0;
+  SendMotion({{dx, dy}}, MouseInterrupts(), packets);
+}
+
 void ConsoleVm::Button(std::string_view button, bool down) {
   SendOrFail({ButtonEvent(button, down)});
 }
@@ -293,6 +305,15 @@ std::optional<ProcessFigures> ConsoleVm::Figures(int pid) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<long> ConsoleVm::WriteCalls(int pid) {
+  const auto fields = Fields("writes " + std::to_string(pid), "writes");
+  if (fields.size() != 3 || fields[2].empty() || fields[2].size() > 18) return std::nullopt;
+  for (char c : fields[2]) {
+    if (std::isdigit(static_cast<unsigned char>(c)) == 0) return std::nullopt;
+  }
+  return std::stol(fields[2]);
 }
 
 bool ConsoleVm::Signal(int pid, std::string_view signal_name) {

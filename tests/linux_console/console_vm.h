@@ -78,6 +78,9 @@ class ConsoleVm {
   // motion gpm has not read yet to the next one, the corner's to the way
   // back).
   void MouseMoveTo(int column, int row);
+  // The mouse by whole cells from where gpm has it, in one PS/2 packet
+  // (at most 12 columns and 6 rows), ending when gpm has read it.
+  void MouseMoveBy(int columns, int rows);
   // button "left", "right" or "middle".
   void Button(std::string_view button, bool down);
 
@@ -113,6 +116,9 @@ class ConsoleVm {
   int Pid(std::string_view name);
   // Nothing when the process has ended.
   std::optional<ProcessFigures> Figures(int pid);
+  // The write system calls the process has made so far; nothing when it
+  // has ended.
+  std::optional<long> WriteCalls(int pid);
   bool Signal(int pid, std::string_view signal_name);  // "TERM", "TSTP", "CONT"
   // Ends a program a failed test left running (SIGTERM, SIGCONT for a
   // stopped one; SIGKILL and the keyboard mode set back after 3 s), so that

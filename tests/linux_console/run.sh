@@ -16,6 +16,8 @@ build=$(cd "$1" && pwd)
 filter=${2:-*}
 # shellcheck source=tests/linux_console/initramfs.sh
 source "$here/initramfs.sh"
+# shellcheck source=tests/linux_console/machine.sh
+source "$here/machine.sh"
 
 skip() {
   echo "skipped: $* (the tests on a Linux console in a virtual machine)"
@@ -25,9 +27,8 @@ skip() {
 # The wall-clock seconds since $1 (date +%s.%N), one decimal.
 seconds_since() { awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.1f", now - start }'; }
 
-for tool in qemu-system-x86_64 busybox cpio gzip apt-get apt-cache dpkg-deb strings ldd; do
-  command -v "$tool" >/dev/null || skip "$tool not found"
-done
+missing=$(machine_missing_tool)
+[ -z "$missing" ] || skip "$missing not found"
 busybox_is_static || skip "busybox is not linked statically (Debian: busybox-static)"
 
 [[ $(cmake --build "$build" --target help 2>/dev/null) == *linux_console_tests* ]] || {
@@ -50,37 +51,15 @@ step=$(date +%s.%N)
 build_initramfs "$work/cache" "$build" "$work/initramfs" "$work/initramfs.cpio.gz"
 echo "initramfs: $(seconds_since "$step") s ($(du -k "$work/initramfs.cpio.gz" | cut -f1) KiB)"
 
-# The sockets in a short directory of their own (a unix socket's path has
-# at most 107 bytes).
-sockets=$(mktemp -d /tmp/mausmenu-vm.XXXXXX)
-qemu_pid=""
-cleanup() {
-  [ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null || true
-  rm -rf "$sockets"
-}
-trap cleanup EXIT
+trap stop_machine EXIT
 
 step=$(date +%s.%N)
-qemu-system-x86_64 -accel tcg -machine pc -vga std -display none -nic none -m 256 \
-  -kernel "$(kernel_image "$work/cache")" -initrd "$work/initramfs.cpio.gz" \
-  -append "console=ttyS0 loglevel=4 panic=-1 rdinit=/init" -no-reboot \
-  -serial "file:$work/serial.log" \
-  -qmp "unix:$sockets/qmp,server=on,wait=off" \
-  -device virtio-serial-pci -chardev "socket,id=agent,path=$sockets/agent,server=on,wait=off" \
-  -device virtconsole,chardev=agent &
-qemu_pid=$!
+boot_machine "$work/cache" "$work"
 
 status=0
-MAUSMENU_VM_QMP=$sockets/qmp MAUSMENU_VM_AGENT=$sockets/agent MAUSMENU_VM_OUTPUT=$work \
+MAUSMENU_VM_QMP=$machine_sockets/qmp MAUSMENU_VM_AGENT=$machine_sockets/agent MAUSMENU_VM_OUTPUT=$work \
   "$build/tests/linux_console/linux_console_tests" --gtest_filter="$filter" || status=1
-# The tests power the machine off; wait for QEMU a little, then end it.
-for _ in $(seq 50); do
-  kill -0 "$qemu_pid" 2>/dev/null || break
-  sleep 0.1
-done
-cleanup
-wait "$qemu_pid" 2>/dev/null || true
-qemu_pid=""
+wait_for_machine_end
 echo "boot, flows and power-off: $(seconds_since "$step") s"
 if [ $status -ne 0 ]; then
   echo "the kernel's log is in $work/serial.log"

@@ -2,7 +2,9 @@
 # The program's structure as its #include lines draw it, checked:
 # - folders depend downward only: app -> console, mouse (side by side) -> terminal;
 #   the program's folders include nothing from tests/, bench/ or fuzz/, and
-#   these three share only tests/support/;
+#   these three share only tests/support/ (and bench/linux_console/, which
+#   measures in the Linux console's test machine, its harness
+#   tests/linux_console/ and the screens of tests/e2e/program_steps.h);
 # - app/ includes terminal/ only where the real terminal is wired in
 #   (app/main.cpp, app/terminal_wiring.*);
 # - no two files include each other, and there is no circle, neither between
@@ -54,6 +56,9 @@ while read -r from to; do
   [ "$from_folder" = "$to_folder" ] && continue
   # The tests' shared vocabulary serves the benchmarks and fuzzers too.
   [ "$(rank "$from_folder")" = 9 ] && [[ $to == tests/support/* ]] && continue
+  # The Linux console's figures are taken in the tests' machine.
+  [[ $from == bench/linux_console/* ]] &&
+    [[ $to == tests/linux_console/* || $to == tests/e2e/program_steps.h ]] && continue
   if [ "$(rank "$to_folder")" -ge "$(rank "$from_folder")" ]; then
     breach "$from includes $to: an arrow that runs upward or sideways"
   fi

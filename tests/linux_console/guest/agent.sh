@@ -27,6 +27,10 @@
 #   proc PID             -> proc PID UTIME STIME VOLUNTARY INVOLUNTARY
 #                                        CPU ticks and context switches
 #                                        ("proc PID gone" when it has ended)
+#   writes PID           -> writes PID N  the write system calls the process
+#                                        has made so far (syscw of
+#                                        /proc/PID/io: write, writev and
+#                                        their kin), or "writes PID gone"
 # Anything else -> error WHAT.
 stty -echo -onlcr -icrnl
 mkdir -p /run/cmd
@@ -114,6 +118,13 @@ process_figures() {
   echo "proc $1 $ticks $voluntary $involuntary"
 }
 
+write_calls() {
+  case $1 in *[!0-9]* | '') echo "error writes needs a pid"; return ;; esac
+  calls=$(sed -n 's/^syscw:[[:space:]]*//p' "/proc/$1/io" 2>/dev/null)
+  [ -n "$calls" ] || { echo "writes $1 gone"; return; }
+  echo "writes $1 $calls"
+}
+
 while read -r verb rest; do
   case $verb in
     ping) echo pong ;;
@@ -129,6 +140,7 @@ while read -r verb rest; do
     active) echo "active $(sed 's/^tty//' /sys/class/tty/tty0/active)" ;;
     pid) echo "pid $( (pidof "$rest" || echo 0) | tr ' ' '\n' | sort -n | tail -n 1)" ;;
     proc) process_figures "$rest" ;;
+    writes) write_calls "$rest" ;;
     *) echo "error unknown command" ;;
   esac
 done
