@@ -1,6 +1,7 @@
 // The test machine driven through QMP and the guest agent.
 #include "tests/linux_console/console_vm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -143,13 +144,24 @@ void ConsoleVm::Type(std::string_view text) {
 
 void ConsoleVm::SendMotion(const std::vector<std::pair<int, int>>& pieces, long start,
                            long& packets) {
-  for (const auto& [x, y] : pieces) {
-    SendOrFail({RelativeMotion("x", x), RelativeMotion("y", y)});
-    ++packets;
+  // QEMU's PS/2 queue holds 16 bytes; motion that finds it full stays in
+  // QEMU until the next input event.  So a few packets at a time, each
+  // batch read by gpm before the next.
+  constexpr std::size_t kPacketsPerBatch = 3;
+  for (std::size_t at = 0; at < pieces.size(); at += kPacketsPerBatch) {
+    const std::size_t end = std::min(pieces.size(), at + kPacketsPerBatch);
+    for (std::size_t piece = at; piece < end; ++piece) {
+      SendOrFail(
+          {RelativeMotion("x", pieces[piece].first), RelativeMotion("y", pieces[piece].second)});
+      ++packets;
+    }
+    const std::string answer =
+        Ask("settle " + std::to_string(start + packets * kBytesPerPacket), "settled");
+    if (answer.empty()) {
+      ADD_FAILURE() << "the mouse's motion did not all reach gpm";
+      return;
+    }
   }
-  const std::string answer =
-      Ask("settle " + std::to_string(start + packets * kBytesPerPacket), "settled");
-  if (answer.empty()) ADD_FAILURE() << "the mouse's motion did not all reach gpm";
 }
 
 void ConsoleVm::MouseMoveTo(int column, int row) {
