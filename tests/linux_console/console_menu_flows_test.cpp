@@ -361,17 +361,19 @@ INSTANTIATE_TEST_SUITE_P(Bars, EscAtTheBar,
 
 using MenuKeys = MenuFlow;
 
-// Letters typed at the menu, which takes none, are the shell's after the
-// end: its prompt shows them, and nothing else is left on the screen.
+// Keys typed at the menu (Shift, a space, a sign among them), which takes
+// none, are the shell's after the end: its prompt shows them, and nothing
+// else is left on the screen.
 TEST_F(MenuKeys, TypedThereAreHandedToTheShell) {
   ReachMenu();
-  vm_->Type("ls");
-  tmux_->SendKeys({"l", "s"});
+  const std::string typed = "Ls -a";
+  vm_->Type(typed);
+  tmux_->SendKeys({"L", "s", "Space", "-", "a"});
   ClickAt(21, 7);
   ExpectEndedWell();
-  EXPECT_EQ(tmux_->Leftover(), "ls");
-  ExpectLeftScreenWithPrompt("ls");
-  ClearTyped("ls");
+  EXPECT_EQ(tmux_->Leftover(), typed);
+  ExpectLeftScreenWithPrompt(typed);
+  ClearTyped(typed);
   EXPECT_TRUE(vm_->WaitForScreen(
       [](const ConsoleScreen& screen) {
         return screen.Row(screen.CursorRow()) == kPrompt.substr(0, kPrompt.size() - 1);
