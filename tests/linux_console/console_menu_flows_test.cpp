@@ -277,7 +277,9 @@ using MouseTestScreen = MenuFlow;
 // The test screen after a click on its entry (column 10, row 6: 72, 40),
 // then after each step: the place in the driver's pixels, a held button as
 // -1.  A key ends it with the bar over its last picture; a key at the bar
-// leads back to the menu.
+// leads back to the menu.  Each move on the console passes the top-left
+// corner, the screen printing the values on the way: every move here goes
+// to a Y as long as the one before, which covers what they left.
 TEST_F(MouseTestScreen, FollowsMovesAndBothButtonsUntilAKey) {
   const std::vector<TestScreenStep> steps = {
       {"clicked", [](MenuFlow& f) { f.ClickAt(10, 6); }, ButtonRow(" 0", " 0"),
@@ -298,8 +300,6 @@ TEST_F(MouseTestScreen, FollowsMovesAndBothButtonsUntilAKey) {
          f.Press("left", false);
        },
        ButtonRow(" 0", " 0"), PositionRow(" 480", " 152")},
-      // Each move on the console passes the top-left corner, its values
-      // printed on the way: a value as long as the last one covers them.
       {"to the last corner", [](MenuFlow& f) { f.MoveTo(80, 25); }, ButtonRow(" 0", " 0"),
        PositionRow(" 632", " 192")},
   };
