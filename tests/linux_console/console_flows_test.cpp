@@ -196,19 +196,6 @@ TEST_F(WithoutGpm, SaysNoMouseAKeyEndsItAndTheShellGetsTheKey) {
   vm->Key("backspace");
 }
 
-// Waits for both screens to satisfy `holds`, then compares them.
-void ExpectSameAsTmux(ConsoleVm& vm, e2e::TmuxProgram& tmux,
-                      const std::function<bool(const std::string&)>& holds, std::string_view what) {
-  ASSERT_TRUE(
-      tmux.WaitUntil([&](const e2e::Screen& screen) { return holds(screen.AllText()); }, what));
-  ASSERT_TRUE(
-      vm.WaitForScreen([&](const ConsoleScreen& screen) { return holds(screen.AllText()); }, what));
-  const ConsoleScreen console = vm.Screen();
-  EXPECT_EQ(ScreenDifferences(console, tmux.Capture()), "") << what << ": the console's screen:\n"
-                                                            << console.Dump() << "tmux's:\n"
-                                                            << tmux.Capture().Dump();
-}
-
 using SameAsTmux = ProgramFlow;
 
 // The start screen and the menu, glyph and attribute, as the terminal back

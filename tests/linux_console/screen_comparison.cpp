@@ -70,4 +70,23 @@ std::string ScreenDifferences(const ConsoleScreen& before, const ConsoleScreen& 
   return differences;
 }
 
+void ExpectSameAsTmux(ConsoleVm& vm, e2e::TmuxProgram& tmux,
+                      const std::function<bool(const std::string&)>& holds, std::string_view what) {
+  ExpectSameAsTmux(
+      vm, tmux, [&](const ConsoleScreen& screen) { return holds(screen.AllText()); },
+      [&](const e2e::Screen& screen) { return holds(screen.AllText()); }, what);
+}
+
+void ExpectSameAsTmux(ConsoleVm& vm, e2e::TmuxProgram& tmux,
+                      const std::function<bool(const ConsoleScreen&)>& console_holds,
+                      const std::function<bool(const e2e::Screen&)>& tmux_holds,
+                      std::string_view what) {
+  ASSERT_TRUE(tmux.WaitUntil(tmux_holds, what));
+  ASSERT_TRUE(vm.WaitForScreen(console_holds, what));
+  const ConsoleScreen console = vm.Screen();
+  EXPECT_EQ(ScreenDifferences(console, tmux.Capture()), "") << what << ": the console's screen:\n"
+                                                            << console.Dump() << "tmux's:\n"
+                                                            << tmux.Capture().Dump();
+}
+
 }  // namespace linux_console
