@@ -77,6 +77,9 @@ class ConsoleVm {
   // Each phase ends when gpm has read all of it (the kernel would add a
   // motion gpm has not read yet to the next one, the corner's to the way
   // back).
+  // With a button held gpm lets the row go to 0 (above the top, for its
+  // selection), so the corner lands there and the move one row short: a
+  // drag moves with MouseMoveBy.
   void MouseMoveTo(int column, int row);
   // The mouse by whole cells from where gpm has it, in one PS/2 packet
   // (at most 12 columns and 6 rows), ending when gpm has read it.
