@@ -87,9 +87,9 @@ TEST_F(ConsoleBackEnd, SigtermRestoresTheKeyboardModeAndLeavesThePictureClean) {
   EXPECT_EQ(status, 128 + 15);
   EXPECT_EQ(vm->KeyboardMode(), mode_before);
   EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
-  ASSERT_TRUE(vm->WaitForScreen(
-      [](const ConsoleScreen& screen) { return RowIs(screen, 25, "tty1$"); },
-      "the prompt on the bottom row"));
+  ASSERT_TRUE(
+      vm->WaitForScreen([](const ConsoleScreen& screen) { return RowIs(screen, 25, "tty1$"); },
+                        "the prompt on the bottom row"));
   // The shell's "Terminated" has scrolled the picture up a row.
   const ConsoleScreen after = vm->Screen();
   EXPECT_EQ(after.Row(2), "    [ Aufraeumen    ]") << after.Dump();
@@ -132,6 +132,37 @@ TEST_F(ConsoleBackEnd, KeysTypedWhileItStartsReachTheShellAfterTheEnd) {
       "the prompt with the keys typed while the program started"));
   vm->Keys({"backspace"});
   vm->Keys({"backspace"});
+}
+
+// The left button pressed on a blank row and held while the pointer moves
+// onto an entry chooses it, as on a PC: gpm's drag events carry the held
+// button.
+TEST_F(ConsoleBackEnd, AButtonHeldWhileMovingOntoAnEntryChoosesIt) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  const int id = vm->Run("mausmenu");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
+      "the mouse found"));
+  vm->Key("x");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
+      "the menu"));
+  vm->MouseMoveTo(8, 10);  // below the entries
+  vm->Button("left", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(vm->Screen().AllText(), e2e::MenuScreenText()) << "nothing chosen on a blank row";
+  vm->MouseMoveBy(0, -6);  // "Schlafen", row 4
+  EXPECT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) {
+        return RowIs(screen, 1, " Du hast Schlafen gew\xC3\xA4hlt") &&
+               RowIs(screen, 24, e2e::ReturnBarRow());
+      },
+      "the answer to \"Schlafen\" and the bar"));
+  vm->Button("left", false);
+  vm->Key("esc");
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(id, status));
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
