@@ -27,6 +27,9 @@
 #   proc PID             -> proc PID UTIME STIME VOLUNTARY INVOLUNTARY
 #                                        CPU ticks and context switches
 #                                        ("proc PID gone" when it has ended)
+#   resize ROWS COLUMNS  -> size ROWS COLUMNS  tty1 made that size (TIOCSWINSZ,
+#                                        as `stty rows R cols C` does), the
+#                                        size read back
 # Anything else -> error WHAT.
 stty -echo -onlcr -icrnl
 mkdir -p /run/cmd
@@ -114,6 +117,12 @@ process_figures() {
   echo "proc $1 $ticks $voluntary $involuntary"
 }
 
+resize_console() {
+  case $1 in *[!0-9\ ]* | '' | *' '*' '*) echo "error resize needs rows and columns"; return ;; esac
+  stty rows "${1% *}" cols "${1#* }" </dev/tty1 || { echo "error stty rows ${1% *} cols ${1#* }"; return; }
+  echo "size $(stty size </dev/tty1)"
+}
+
 while read -r verb rest; do
   case $verb in
     ping) echo pong ;;
@@ -129,6 +138,7 @@ while read -r verb rest; do
     active) echo "active $(sed 's/^tty//' /sys/class/tty/tty0/active)" ;;
     pid) echo "pid $( (pidof "$rest" || echo 0) | tr ' ' '\n' | sort -n | tail -n 1)" ;;
     proc) process_figures "$rest" ;;
+    resize) resize_console "$rest" ;;
     *) echo "error unknown command" ;;
   esac
 done
