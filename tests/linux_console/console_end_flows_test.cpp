@@ -3,6 +3,7 @@
 // ending signals in every state, a stop and fg, a resize and a console
 // switch while it runs.  After each the console is the shell's again.
 #include <chrono>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -69,6 +70,49 @@ bool SameCells(const ConsoleScreen& left, const ConsoleScreen& right) {
     }
   }
   return true;
+}
+
+// The cell's pixels in QEMU's picture of the VGA screen (PPM "P6", 8 bits
+// a colour), `rows` x `columns` cells on it; none when it cannot be read.
+std::vector<char> CellPixels(const std::string& picture_path, int rows, int columns, int row,
+                             int column) {
+  std::ifstream picture(picture_path, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, depth = 0;
+  picture >> magic >> width >> height >> depth;
+  picture.get();  // the one blank before the pixels
+  if (magic != "P6" || depth != 255 || width < columns || height < rows || width > 4096 ||
+      height > 4096) {
+    return {};
+  }
+  std::vector<char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  if (!picture.read(pixels.data(), static_cast<std::streamsize>(pixels.size()))) return {};
+  const int cell_width = width / columns, cell_height = height / rows;
+  std::vector<char> cell;
+  for (int y = (row - 1) * cell_height; y < row * cell_height; ++y) {
+    const auto line = pixels.begin() + (y * width + (column - 1) * cell_width) * 3;
+    cell.insert(cell.end(), line, line + cell_width * 3);
+  }
+  return cell;
+}
+
+// The cursor shown at the prompt: the VGA cursor blinks, so of a few
+// pictures over half a second some show its cell otherwise than others
+// (a hidden cursor leaves the cell the same in all).
+bool CursorShownAtPrompt(ConsoleVm& vm) {
+  const ConsoleScreen screen = vm.Screen();
+  if (!PromptAtCursor(screen)) return false;
+  const std::string path = vm.OutputDir() + "/cursor.ppm";
+  std::vector<std::vector<char>> cells;
+  for (int picture = 0; picture < 8; ++picture) {
+    if (!vm.ScreenDump(path)) return false;
+    cells.push_back(CellPixels(path, screen.Rows(), screen.Columns(), screen.CursorRow(),
+                               screen.CursorColumn()));
+    if (cells.back().empty()) return false;
+    if (cells.back() != cells.front()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+  }
+  return false;
 }
 
 // A click held as a hand holds it: the menu takes the button held over
@@ -151,6 +195,8 @@ TEST_F(ConsoleEnds, AKeyHeldBeforeTheWaitDoesNotEndIt) {
 }
 
 enum class State { kStart, kMenu, kTestScreen, kReturnBar };
+constexpr const char* kStateNames[] = {"the start", "the menu", "the test screen",
+                                       "the return bar"};
 
 struct EndCase {
   State state;
@@ -191,8 +237,8 @@ TEST_F(ConsoleEnds, EndingSignalsRestoreTheConsoleInEveryState) {
       {State::kStart, "INT", 2},        {State::kTestScreen, "INT", 2},
   };
   for (const EndCase& end : cases) {
-    SCOPED_TRACE(std::string("SIG") + end.signal_name + " in state " +
-                 std::to_string(static_cast<int>(end.state)));
+    SCOPED_TRACE(std::string("SIG") + end.signal_name + " in " +
+                 kStateNames[static_cast<int>(end.state)]);
     const int id = vm->Run("mausmenu");
     ASSERT_TRUE(Reach(*vm, end.state));
     const int pid = vm->Pid("mausmenu");
@@ -204,6 +250,7 @@ TEST_F(ConsoleEnds, EndingSignalsRestoreTheConsoleInEveryState) {
     EXPECT_EQ(vm->KeyboardMode(), kUnicode);
     EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
     EXPECT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt in grey on black"));
+    EXPECT_TRUE(CursorShownAtPrompt(*vm)) << "the cursor hidden at the prompt";
   }
 }
 
@@ -220,6 +267,7 @@ TEST_F(ConsoleEnds, StopAndFgRepaintTheMenuWithTheMouseWorking) {
   ASSERT_TRUE(vm->WaitForEnd(id, stop_status));  // the shell's wait ends on the stop
   EXPECT_EQ(stop_status, 128 + 20);
   ASSERT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt while stopped"));
+  EXPECT_TRUE(CursorShownAtPrompt(*vm)) << "the cursor hidden at the prompt while stopped";
   EXPECT_EQ(vm->KeyboardMode(), kUnicode);
   EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
   const int fg = vm->Run("fg");
@@ -233,6 +281,24 @@ TEST_F(ConsoleEnds, StopAndFgRepaintTheMenuWithTheMouseWorking) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(vm->KeyboardMode(), kUnicode);
   EXPECT_EQ(vm->SettingsAfter(fg), vm->SettingsBefore(id));
+}
+
+// The mouse clicked at the shell while the program is stopped: the click
+// is not the program's when fg brings it back.
+TEST_F(ConsoleEnds, AClickWhileStoppedIsNotTakenAfterFg) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  const int id = vm->Run("mausmenu");
+  ASSERT_TRUE(ReachMenu(*vm));
+  ASSERT_TRUE(vm->Signal(vm->Pid("mausmenu"), "TSTP"));
+  int stop_status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(id, stop_status));
+  ASSERT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt while stopped"));
+  Click(*vm, 8, 7);  // where "Beenden" was
+  const int fg = vm->Run("fg");
+  ASSERT_TRUE(vm->WaitForScreen(MenuShown, "the menu after fg"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(vm->Status(fg).has_value()) << "the click at the shell ended the program";
+  EndWithClick(*vm, fg);
 }
 
 // In medium-raw mode Ctrl+Z is a key like any other: it stops nothing, the
