@@ -194,6 +194,41 @@ TEST_F(ConsoleEnds, AKeyHeldBeforeTheWaitDoesNotEndIt) {
   EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
 }
 
+// Stopped in its key wait and brought back by "fg" typed on the keyboard:
+// the message shown again, the Enter key's release (in medium-raw mode
+// again) no key going down, the wait going on until Shift.
+TEST_F(ConsoleEnds, TheCd34WaitGoesOnAfterAStopAndATypedFg) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  ClearShellScreen(*vm);
+  const int id = vm->Run(kInt34Program);
+  ASSERT_TRUE(
+      vm->WaitForScreen([](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kNoMouse); },
+                        "no mouse found"));
+  ASSERT_TRUE(vm->Signal(vm->Pid(kInt34Program), "TSTP"));
+  int stop_status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(id, stop_status));
+  ASSERT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt while stopped"));
+  vm->Type("fg\n");
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) {
+        return RowIs(screen, 1, e2e::kNoMouse) && screen.AllText().find('$') == std::string::npos;
+      },
+      "the message alone again"));
+  EXPECT_EQ(vm->KeyboardMode(), kMediumRaw);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_NE(vm->Pid(kInt34Program), 0) << "the wait ended on the typed line";
+  vm->Key("shift");
+  ASSERT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt after the end"));
+  EXPECT_EQ(vm->Pid(kInt34Program), 0);
+  EXPECT_EQ(vm->KeyboardMode(), kUnicode);
+  // At its prompt the shell edits the line in a mode of its own: the
+  // settings as a command after it finds them.
+  const int next = vm->Run("true");
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(next, status));
+  EXPECT_EQ(vm->SettingsBefore(next), vm->SettingsBefore(id));
+}
+
 enum class State { kStart, kMenu, kTestScreen, kReturnBar };
 constexpr const char* kStateNames[] = {"the start", "the menu", "the test screen",
                                        "the return bar"};
