@@ -318,6 +318,32 @@ TEST_F(ConsoleEnds, StopAndFgRepaintTheMenuWithTheMouseWorking) {
   EXPECT_EQ(vm->SettingsAfter(fg), vm->SettingsBefore(id));
 }
 
+// Stopped and continued in the other states: the screen as it was.
+TEST_F(ConsoleEnds, StopAndFgRepaintEveryStateAsItWas) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  for (const State state : {State::kStart, State::kTestScreen, State::kReturnBar}) {
+    SCOPED_TRACE(kStateNames[static_cast<int>(state)]);
+    const int id = vm->Run("mausmenu");
+    ASSERT_TRUE(Reach(*vm, state));
+    const ConsoleScreen before = vm->Screen();
+    const int pid = vm->Pid("mausmenu");
+    ASSERT_TRUE(vm->Signal(pid, "TSTP"));
+    int status = -1;
+    ASSERT_TRUE(vm->WaitForEnd(id, status));
+    ASSERT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt while stopped"));
+    const int fg = vm->Run("fg");
+    EXPECT_TRUE(vm->WaitForScreen(
+        [&before](const ConsoleScreen& screen) { return SameCells(screen, before); },
+        "the screen as before the stop"));
+    EXPECT_EQ(vm->KeyboardMode(), kMediumRaw);
+    ASSERT_TRUE(vm->Signal(pid, "TERM"));
+    ASSERT_TRUE(vm->WaitForEnd(fg, status));
+    EXPECT_EQ(status, 128 + 15);
+    EXPECT_EQ(vm->KeyboardMode(), kUnicode);
+    EXPECT_EQ(vm->SettingsAfter(fg), vm->SettingsBefore(id));
+  }
+}
+
 // The mouse clicked at the shell while the program is stopped: the click
 // is not the program's when fg brings it back.
 TEST_F(ConsoleEnds, AClickWhileStoppedIsNotTakenAfterFg) {
