@@ -3,156 +3,18 @@
 // ending signals in every state, a stop and fg, a resize and a console
 // switch while it runs.  After each the console is the shell's again.
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "terminal/small_window.h"
 #include "tests/e2e/program_steps.h"
 #include "tests/linux_console/console_vm.h"
+#include "tests/linux_console/end_flow_steps.h"
 
 namespace linux_console {
 namespace {
 
-constexpr int kMediumRaw = 2;
-constexpr int kUnicode = 3;
-constexpr std::string_view kPrompt = "tty1$ ";
-constexpr std::string_view kInt34Program = "mausmenu34";
-
-// Also ends the CD,34 build when a test left it running.
-class ConsoleEnds : public ProgramFlow {
- protected:
-  void TearDown() override {
-    ConsoleVm* vm = ConsoleVm::Get();
-    if (vm != nullptr && vm->EndLeftoverProgram(kInt34Program)) {
-      ADD_FAILURE() << "the test left " << kInt34Program << " running";
-    }
-    ProgramFlow::TearDown();
-  }
-};
-
-bool RowIs(const ConsoleScreen& screen, int row, std::string_view text) {
-  return screen.Rows() >= row && screen.Row(row) == text;
-}
-
-// The menu on the console's first rows (24 of them at least, the 25th is
-// blank), every row further on blank.
-bool MenuShown(const ConsoleScreen& screen) {
-  if (screen.Rows() < e2e::kRows - 1) return false;
-  std::istringstream menu(e2e::MenuScreenText());
-  int row = 0;
-  for (std::string line; std::getline(menu, line) && row < screen.Rows();) {
-    if (!RowIs(screen, ++row, line)) return false;
-  }
-  for (++row; row <= screen.Rows(); ++row) {
-    if (!screen.Row(row).empty()) return false;
-  }
-  return true;
-}
-
-// The shell's prompt right before the cursor, in grey on black.
-bool PromptAtCursor(const ConsoleScreen& screen) {
-  const int first = screen.CursorColumn() - static_cast<int>(kPrompt.size());
-  if (screen.Rows() == 0 || first < 1) return false;
-  for (std::size_t at = 0; at < kPrompt.size(); ++at) {
-    const ConsoleCell& cell = screen.At(screen.CursorRow(), first + static_cast<int>(at));
-    if (cell.glyph != kPrompt[at] || cell.attr != e2e::kGreyOnBlack) return false;
-  }
-  return true;
-}
-
-// Every cell's glyph and attribute the same (the cursor, hidden, aside).
-bool SameCells(const ConsoleScreen& left, const ConsoleScreen& right) {
-  if (left.Rows() != right.Rows() || left.Columns() != right.Columns()) return false;
-  for (int row = 1; row <= left.Rows(); ++row) {
-    for (int column = 1; column <= left.Columns(); ++column) {
-      if (!(left.At(row, column) == right.At(row, column))) return false;
-    }
-  }
-  return true;
-}
-
-// The cell's pixels in QEMU's picture of the VGA screen (PPM "P6", 8 bits
-// a colour), `rows` x `columns` cells on it; none when it cannot be read.
-std::vector<char> CellPixels(const std::string& picture_path, int rows, int columns, int row,
-                             int column) {
-  std::ifstream picture(picture_path, std::ios::binary);
-  std::string magic;
-  int width = 0, height = 0, depth = 0;
-  picture >> magic >> width >> height >> depth;
-  picture.get();  // the one blank before the pixels
-  if (magic != "P6" || depth != 255 || width < columns || height < rows || width > 4096 ||
-      height > 4096) {
-    return {};
-  }
-  std::vector<char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-  if (!picture.read(pixels.data(), static_cast<std::streamsize>(pixels.size()))) return {};
-  const int cell_width = width / columns, cell_height = height / rows;
-  std::vector<char> cell;
-  for (int y = (row - 1) * cell_height; y < row * cell_height; ++y) {
-    const auto line = pixels.begin() + (y * width + (column - 1) * cell_width) * 3;
-    cell.insert(cell.end(), line, line + cell_width * 3);
-  }
-  return cell;
-}
-
-// The cursor shown at the prompt: the VGA cursor blinks, so of a few
-// pictures over half a second some show its cell otherwise than others
-// (a hidden cursor leaves the cell the same in all).
-bool CursorShownAtPrompt(ConsoleVm& vm) {
-  const ConsoleScreen screen = vm.Screen();
-  if (!PromptAtCursor(screen)) return false;
-  const std::string path = vm.OutputDir() + "/cursor.ppm";
-  std::vector<std::vector<char>> cells;
-  for (int picture = 0; picture < 8; ++picture) {
-    if (!vm.ScreenDump(path)) return false;
-    cells.push_back(CellPixels(path, screen.Rows(), screen.Columns(), screen.CursorRow(),
-                               screen.CursorColumn()));
-    if (cells.back().empty()) return false;
-    if (cells.back() != cells.front()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(70));
-  }
-  return false;
-}
-
-// A click held as a hand holds it: the menu takes the button held over
-// an entry, then let go.
-void Click(ConsoleVm& vm, int column, int row) {
-  vm.MouseMoveTo(column, row);
-  vm.Button("left", true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  vm.Button("left", false);
-}
-
-::testing::AssertionResult ReachMenu(ConsoleVm& vm) {
-  if (auto start = vm.WaitForScreen(
-          [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
-          "the mouse found");
-      !start) {
-    return start;
-  }
-  vm.Key("x");
-  return vm.WaitForScreen(MenuShown, "the menu");
-}
-
-// A clean prompt at the top: the screen cleared by the shell.
-void ClearShellScreen(ConsoleVm& vm) {
-  int status = -1;
-  ASSERT_TRUE(vm.WaitForEnd(vm.Run("clear"), status));
-}
-
-// The program ends on a click on "Beenden": status 0, the console the
-// shell's again.
-void EndWithClick(ConsoleVm& vm, int id) {
-  Click(vm, 8, 7);
-  int status = -1;
-  ASSERT_TRUE(vm.WaitForEnd(id, status));
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(vm.KeyboardMode(), kUnicode);
-  EXPECT_EQ(vm.SettingsAfter(id), vm.SettingsBefore(id));
-}
-
-// The CD,34 build finds no mouse; its key wait ends on a modifier alone.
+// The CD,34 build finds no mouse; its key wait ends on a modifier alone,
+// which leaves the shell nothing.
 TEST_F(ConsoleEnds, NoDriverAtCd34AndTheWaitEndsOnAModifierAlone) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
   for (const char* modifier : {"shift", "ctrl", "alt"}) {
@@ -169,6 +31,10 @@ TEST_F(ConsoleEnds, NoDriverAtCd34AndTheWaitEndsOnAModifierAlone) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(vm->KeyboardMode(), kUnicode);
     EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
+    // The modifier leaves nothing for the shell: no byte after its prompt.
+    ASSERT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(PromptAtCursor(vm->Screen())) << vm->Screen().Dump();
   }
 }
 
@@ -229,36 +95,11 @@ TEST_F(ConsoleEnds, TheCd34WaitGoesOnAfterAStopAndATypedFg) {
   EXPECT_EQ(vm->SettingsBefore(next), vm->SettingsBefore(id));
 }
 
-enum class State { kStart, kMenu, kTestScreen, kReturnBar };
-constexpr const char* kStateNames[] = {"the start", "the menu", "the test screen",
-                                       "the return bar"};
-
 struct EndCase {
   State state;
   const char* signal_name;
   int number;
 };
-
-// Runs the program and brings it into `state`.
-::testing::AssertionResult Reach(ConsoleVm& vm, State state) {
-  if (state == State::kStart) {
-    return vm.WaitForScreen(
-        [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
-        "the mouse found");
-  }
-  if (auto menu = ReachMenu(vm); !menu || state == State::kMenu) return menu;
-  Click(vm, 8, 6);  // "Maus testen"
-  if (auto test = vm.WaitForScreen(
-          [](const ConsoleScreen& screen) { return RowIs(screen, 5, e2e::kTestHeading); },
-          "the mouse test screen");
-      !test || state == State::kTestScreen) {
-    return test;
-  }
-  vm.Key("a");
-  return vm.WaitForScreen(
-      [](const ConsoleScreen& screen) { return RowIs(screen, 24, e2e::ReturnBarRow()); },
-      "the return bar");
-}
 
 // SIGTERM in every state, SIGHUP and SIGINT in some: the status tells the
 // signal, the keyboard and the tty are the shell's, and the shell's prompt
