@@ -70,6 +70,7 @@ void LinuxConsoleTerminal::Present() {
   }
   port_.Write(out_);
   out_.clear();
+  UpdateSignalRestore();
 }
 
 }  // namespace terminal::linux_console

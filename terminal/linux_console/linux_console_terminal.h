@@ -97,7 +97,12 @@ class LinuxConsoleTerminal : public Terminal {
   bool repaint_ = true;
   bool notice_shown_ = false;
   std::string out_;
+  // The signal handlers' restore and what it was built for.
   std::string signal_restore_;
+  bool signal_restore_valid_ = false;
+  std::optional<int> restore_pointer_;
+  Cell restore_own_{};
+  bool restore_notice_ = false;
 };
 
 }  // namespace terminal::linux_console

@@ -17,9 +17,43 @@ constexpr std::string_view kColorsResetCursorShown = "\x1b[0m\x1b[?25h";
 
 }  // namespace
 
-// What a signal handler writes before it restores the keyboard and ends.
+// What a signal handler writes before it restores the keyboard and ends
+// (or stops), as the console shows the screen now:
+//   [ESC [ row ; column H  the cell's own colours  its glyph]  the pointer's
+//                        cell as the grid holds it, when a pointer is drawn
+//   ESC [ 25 ; 1 H       the cursor at the start of the bottom row, or with
+//   ESC [ 1 ; 1 H ESC [ 2 K  the notice standing: the notice erased
+//   ESC [ 0 m ESC [ ? 25 h  the palette reset
+// Rebuilt only when the pointer's cell or the notice changes.
 void LinuxConsoleTerminal::UpdateSignalRestore() {
-  signal_restore_ = kColorsResetCursorShown;
+  std::optional<int> pointer;
+  Cell own{};
+  const bool drawn = pointer_ && *pointer_ >= 0 && *pointer_ < presenter_.rows * kColumns;
+  if (cells_ != nullptr && !notice_shown_ && drawn) {
+    pointer = pointer_;
+    own = (*cells_)[static_cast<std::size_t>(*pointer_)];
+  }
+  if (signal_restore_valid_ && pointer == restore_pointer_ && own == restore_own_ &&
+      notice_shown_ == restore_notice_) {
+    return;
+  }
+  signal_restore_valid_ = true;
+  restore_pointer_ = pointer;
+  restore_own_ = own;
+  restore_notice_ = notice_shown_;
+  signal_restore_.clear();
+  if (pointer) {
+    AppendCursorMove(signal_restore_, *pointer / kColumns + 1, *pointer % kColumns + 1);
+    std::optional<SgrState> unknown_colours;
+    AppendColorChange(unknown_colours, own, ColorMode::kLinuxConsole, signal_restore_);
+    signal_restore_ += GlyphBytes(own.ch, presenter_.encoding);
+  }
+  if (notice_shown_) {
+    signal_restore_ += "\x1b[1;1H\x1b[2K";
+  } else {
+    AppendCursorMove(signal_restore_, kRows, 1);
+  }
+  signal_restore_ += kColorsResetCursorShown;
   signal_restore_ += kPaletteReset;
   port_.SetSignalRestore(signal_restore_);
 }

@@ -117,17 +117,52 @@ TEST_F(ConsoleEnds, EndingSignalsRestoreTheConsoleInEveryState) {
                  kStateNames[static_cast<int>(end.state)]);
     const int id = vm->Run("mausmenu");
     ASSERT_TRUE(Reach(*vm, end.state));
+    // The pointer: at the centre in the menu, where the click on "Maus
+    // testen" left it after.
+    const auto [row, column] = end.state == State::kMenu ? std::pair{13, 41} : std::pair{6, 8};
+    if (end.state != State::kStart) {
+      ASSERT_TRUE(PointerColours(vm->Screen().At(row, column).attr));
+    }
     const int pid = vm->Pid("mausmenu");
     ASSERT_NE(pid, 0);
     ASSERT_TRUE(vm->Signal(pid, end.signal_name));
     int status = -1;
     ASSERT_TRUE(vm->WaitForEnd(id, status));
     EXPECT_EQ(status, 128 + end.number);
+    EXPECT_FALSE(PointerColours(vm->Screen().At(row, column).attr))
+        << "the pointer's cell left inverted";
     EXPECT_EQ(vm->KeyboardMode(), kUnicode);
     EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
     EXPECT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt in grey on black"));
     EXPECT_TRUE(CursorShownAtPrompt(*vm)) << "the cursor hidden at the prompt";
   }
+}
+
+// An ending signal while the small-window notice stands erases it: the
+// shell writes from the start of the first row.
+TEST_F(ConsoleEnds, AnEndingSignalErasesTheNotice) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  struct SizeRestored {
+    ConsoleVm& vm;
+    ~SizeRestored() { vm.Resize(e2e::kRows, e2e::kColumns); }
+  } size_restored{*vm};
+  const int id = vm->Run("mausmenu");
+  ASSERT_TRUE(ReachMenu(*vm));
+  ASSERT_TRUE(vm->Resize(20, 60));
+  ASSERT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) { return screen.Row(1).starts_with("Bitte"); },
+      "the notice"));
+  ASSERT_TRUE(vm->Signal(vm->Pid("mausmenu"), "TERM"));
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(id, status));
+  EXPECT_EQ(status, 128 + 15);
+  // The shell's report of the end ("Terminated") from the first row's start.
+  EXPECT_TRUE(vm->WaitForScreen(
+      [](const ConsoleScreen& screen) {
+        return PromptAtCursor(screen) && RowIs(screen, 1, "Terminated") &&
+               screen.AllText().find("Bitte") == std::string::npos;
+      },
+      "the notice erased, the shell from the first row on"));
 }
 
 // SIGTSTP stops it with the console the shell's; fg brings it back whole.

@@ -36,6 +36,10 @@ bool PromptAtCursor(const ConsoleScreen& screen) {
   return true;
 }
 
+bool PointerColours(int attr) {
+  return attr == e2e::kPointerOnBlack || attr == e2e::kPointerOnBlue;
+}
+
 bool SameCells(const ConsoleScreen& left, const ConsoleScreen& right) {
   if (left.Rows() != right.Rows() || left.Columns() != right.Columns()) return false;
   for (int row = 1; row <= left.Rows(); ++row) {

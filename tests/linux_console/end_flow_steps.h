@@ -42,6 +42,10 @@ bool MenuShown(const ConsoleScreen& screen);
 // The shell's prompt right before the cursor, in grey on black.
 bool PromptAtCursor(const ConsoleScreen& screen);
 
+// Whether `attr` is one of the pointer's colours over the program's screens
+// (black on light grey, black on brown).
+bool PointerColours(int attr);
+
 // Every cell's glyph and attribute the same (the cursor, hidden, aside).
 bool SameCells(const ConsoleScreen& left, const ConsoleScreen& right);
 
