@@ -179,6 +179,7 @@ TEST_F(ConsoleEnds, StopAndFgRepaintTheMenuWithTheMouseWorking) {
   EXPECT_EQ(stop_status, 128 + 20);
   ASSERT_TRUE(vm->WaitForScreen(PromptAtCursor, "the prompt while stopped"));
   EXPECT_TRUE(CursorShownAtPrompt(*vm)) << "the cursor hidden at the prompt while stopped";
+  EXPECT_FALSE(PointerColours(vm->Screen().At(13, 41).attr)) << "the pointer's cell left inverted";
   EXPECT_EQ(vm->KeyboardMode(), kUnicode);
   EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
   const int fg = vm->Run("fg");
