@@ -333,6 +333,14 @@ bool ConsoleVm::Signal(int pid, std::string_view signal_name) {
               .empty();
 }
 
+bool ConsoleVm::Resize(int rows, int columns) {
+  const std::string size = std::to_string(rows) + " " + std::to_string(columns);
+  const std::string answer = Ask("resize " + size, "size");
+  if (answer == "size " + size) return true;
+  ADD_FAILURE() << "resize " << size << ": " << (answer.empty() ? "no answer" : answer);
+  return false;
+}
+
 bool ConsoleVm::EndLeftoverProgram(std::string_view name) {
   constexpr int kUnicodeMode = 3;
   int pid = Pid(name);

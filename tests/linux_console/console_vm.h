@@ -114,6 +114,9 @@ class ConsoleVm {
   int ActiveConsole();
   // The PS/2 mouse's interrupts so far (one per byte it sent), or -1.
   long MouseInterrupts();
+  // Makes tty1 `rows` x `columns` (as `stty rows R cols C`); false with a
+  // test failure when the size read back differs.
+  bool Resize(int rows, int columns);
 
   // The newest process named `name`, or 0.
   int Pid(std::string_view name);

@@ -109,10 +109,12 @@ build_initramfs() {
   cp "$build/tests/linux_console/linux_console_guest_tool" "$dir/bin/guest_tool"
   cp "$cache/root/usr/sbin/gpm" "$dir/usr/sbin/gpm"
   cp "$build/mausmenu" "$dir/usr/bin/mausmenu"
+  # The program raising CD,34, which no driver answers.
+  cp "$build/tests/linux_console/mausmenu34" "$dir/bin/mausmenu34"
   # libgpm for the program, whether this build links it or not.
   mkdir -p "$dir/usr/lib/x86_64-linux-gnu"
   cp -L "$cache/root/usr/lib/x86_64-linux-gnu/libgpm.so.2" "$dir/usr/lib/x86_64-linux-gnu/"
-  copy_libraries "$cache" "$dir" "$dir/usr/sbin/gpm" "$dir/usr/bin/mausmenu"
+  copy_libraries "$cache" "$dir" "$dir/usr/sbin/gpm" "$dir/usr/bin/mausmenu" "$dir/bin/mausmenu34"
   if [ -d /usr/lib/locale/C.utf8 ]; then
     mkdir -p "$dir/usr/lib/locale" && cp -r /usr/lib/locale/C.utf8 "$dir/usr/lib/locale/"
   fi

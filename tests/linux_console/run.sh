@@ -8,7 +8,8 @@
 # flow failed.
 #   tests/linux_console/run.sh BUILD_DIR [GTEST_FILTER]
 # BUILD_DIR is a configured build with the tests (-DMAUSMENU_TESTS=ON); the
-# program, the test program and the guest's helper are built in it first.
+# program, its CD,34 form, the test program and the guest's helper are built
+# in it first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [GTEST_FILTER]" >&2; exit 2; }
@@ -43,8 +44,8 @@ download_packages "$work/cache" || skip "the kernel or gpm packages cannot be ha
 echo "download: $(seconds_since "$step") s"
 
 step=$(date +%s.%N)
-cmake --build "$build" --target mausmenu linux_console_tests linux_console_guest_tool \
-  >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }
+cmake --build "$build" --target mausmenu linux_console_mausmenu34 linux_console_tests \
+  linux_console_guest_tool >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }
 echo "build: $(seconds_since "$step") s"
 
 step=$(date +%s.%N)

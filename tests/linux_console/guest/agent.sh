@@ -31,6 +31,9 @@
 #                                        has made so far (syscw of
 #                                        /proc/PID/io: write, writev and
 #                                        their kin), or "writes PID gone"
+#   resize ROWS COLUMNS  -> size ROWS COLUMNS  tty1 made that size (TIOCSWINSZ,
+#                                        as `stty rows R cols C` does), the
+#                                        size read back
 # Anything else -> error WHAT.
 stty -echo -onlcr -icrnl
 mkdir -p /run/cmd
@@ -125,6 +128,12 @@ write_calls() {
   echo "writes $1 $calls"
 }
 
+resize_console() {
+  case $1 in *[!0-9\ ]* | '' | *' '*' '*) echo "error resize needs rows and columns"; return ;; esac
+  stty rows "${1% *}" cols "${1#* }" </dev/tty1 || { echo "error stty rows ${1% *} cols ${1#* }"; return; }
+  echo "size $(stty size </dev/tty1)"
+}
+
 while read -r verb rest; do
   case $verb in
     ping) echo pong ;;
@@ -141,6 +150,7 @@ while read -r verb rest; do
     pid) echo "pid $( (pidof "$rest" || echo 0) | tr ' ' '\n' | sort -n | tail -n 1)" ;;
     proc) process_figures "$rest" ;;
     writes) write_calls "$rest" ;;
+    resize) resize_console "$rest" ;;
     *) echo "error unknown command" ;;
   esac
 done

@@ -121,6 +121,33 @@ TEST_F(LinuxConsoleTerminalTest, AContinueAfterAStopTakesMediumRawAgain) {
   EXPECT_EQ(sink.keys.size(), 1u);
 }
 
+// What a signal handler writes follows the screen shown: the pointer's cell
+// in its own colours (no inverted cell stays behind), the cursor at the
+// start of the bottom row (the pointer hidden: only that), or the notice
+// erased when it stands.
+TEST_F(LinuxConsoleTerminalTest, TheSignalRestoreShowsThePointersCellAndErasesTheNotice) {
+  const std::string reset = "\x1b[0m\x1b[?25h\x1b]R";
+  cells[12 * 80 + 40] = {'M', 15, 1};
+  Open();
+  terminal->SetPointer(12 * 80 + 40);
+  terminal->Look(terminal::Terminal::LookFor::kKey, [] { return false; });
+  EXPECT_EQ(test_support::Escaped(console.signal_restore),
+            test_support::Escaped("\x1b[13;41H\x1b[0;97;44mM\x1b[25;1H" + reset));
+  terminal->SetPointer(0);
+  terminal->Look(terminal::Terminal::LookFor::kKey, [] { return false; });
+  EXPECT_EQ(test_support::Escaped(console.signal_restore),
+            test_support::Escaped("\x1b[1;1H\x1b[0;37;40m \x1b[25;1H" + reset));
+  terminal->SetPointer(std::nullopt);
+  terminal->Look(terminal::Terminal::LookFor::kKey, [] { return false; });
+  EXPECT_EQ(test_support::Escaped(console.signal_restore),
+            test_support::Escaped("\x1b[25;1H" + reset));
+  console.script.push_back({"", {}, true, {60, 20}, false});
+  console.Press(Codes({kA}));
+  terminal->WaitForKeyDown();
+  EXPECT_EQ(test_support::Escaped(console.signal_restore),
+            test_support::Escaped("\x1b[1;1H\x1b[2K" + reset));
+}
+
 TEST_F(LinuxConsoleTerminalTest, CtrlAltWithAFunctionKeySwitchesConsoles) {
   Open();
   console.Press(Codes({kLeftCtrl, kLeftAlt, kF2, kF2 | kRelease}));
@@ -147,24 +174,6 @@ TEST_F(LinuxConsoleTerminalTest, GpmEventsReachTheSinkOnlyWhileReporting) {
   ASSERT_EQ(sink.reports.size(), 1u);
   EXPECT_EQ(sink.reports[0].kind, terminal::MouseReport::Kind::kPress);
   EXPECT_EQ(sink.reports[0].column, 5);
-}
-
-// What a signal's end writes: the cell under the pointer as presented last,
-// in its own colours, then the cursor at the start of the bottom row for
-// the shell, the colours and the palette reset.  No inverted cell stays.
-TEST_F(LinuxConsoleTerminalTest, TheSignalRestoreShowsThePointersCellAndLeavesTheCursorBelow) {
-  constexpr std::string_view kTail = "\x1b[25;1H\x1b[0m\x1b[?25h\x1b]R";
-  const int cell = terminal::CellIndex(5, 9);
-  cells[static_cast<std::size_t>(cell)] = terminal::Cell{'Q', 15, 1};
-  ++version;
-  Open();
-  terminal->SetPointer(cell);
-  terminal->Look(terminal::Terminal::LookFor::kMouse, [] { return false; });
-  EXPECT_EQ(test_support::Escaped(console.signal_restore),
-            test_support::Escaped("\x1b[5;9H\x1b[0;97;44mQ" + std::string(kTail)));
-  terminal->SetPointer(std::nullopt);
-  terminal->Look(terminal::Terminal::LookFor::kMouse, [] { return false; });
-  EXPECT_EQ(test_support::Escaped(console.signal_restore), test_support::Escaped(kTail));
 }
 
 }  // namespace
