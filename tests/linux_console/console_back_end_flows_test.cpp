@@ -6,25 +6,12 @@
 
 #include "tests/e2e/program_steps.h"
 #include "tests/linux_console/console_vm.h"
+#include "tests/linux_console/end_flow_steps.h"
 
 namespace linux_console {
 namespace {
 
-constexpr int kMediumRaw = 2;
-
 using ConsoleBackEnd = ProgramFlow;
-
-bool RowIs(const ConsoleScreen& screen, int row, std::string_view text) {
-  return screen.Rows() >= row && screen.Row(row) == text;
-}
-
-// A click held as a hand holds it: the menu takes the button held over
-// an entry, then let go.
-void Click(ConsoleVm& vm) {
-  vm.Button("left", true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  vm.Button("left", false);
-}
 
 // Start, a key at the start message (which takes keys with a text, so
 // Shift alone does not end it), a click on "Maus testen", the
@@ -43,8 +30,7 @@ TEST_F(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
       "the menu after a key"));
-  vm->MouseMoveTo(8, 6);  // "Maus testen"
-  Click(*vm);
+  Click(*vm, 8, 6);  // "Maus testen"
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& screen) { return RowIs(screen, 5, e2e::kTestHeading); },
       "the mouse test screen"));
@@ -56,8 +42,7 @@ TEST_F(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
   ASSERT_TRUE(vm->WaitForScreen(
       [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
       "the menu again"));
-  vm->MouseMoveTo(8, 7);  // "Beenden"
-  Click(*vm);
+  Click(*vm, 8, 7);  // "Beenden"
   int status = -1;
   ASSERT_TRUE(vm->WaitForEnd(id, status));
   EXPECT_EQ(status, 0);
@@ -69,17 +54,11 @@ TEST_F(ConsoleBackEnd, StartTestScreenAndEndWithTheMouseThroughGpm) {
 // last picture with no inverted pointer cell, and the shell writes below it.
 TEST_F(ConsoleBackEnd, SigtermRestoresTheKeyboardModeAndLeavesThePictureClean) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
+  ClearShellScreen(*vm);
   int status = -1;
-  ASSERT_TRUE(vm->WaitForEnd(vm->Run("clear"), status));
   const int mode_before = vm->KeyboardMode();
   const int id = vm->Run("mausmenu");
-  ASSERT_TRUE(vm->WaitForScreen(
-      [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
-      "the mouse found"));
-  vm->Key("x");
-  ASSERT_TRUE(vm->WaitForScreen(
-      [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
-      "the menu"));
+  ASSERT_TRUE(ReachMenu(*vm));
   const int pid = vm->Pid("mausmenu");
   ASSERT_NE(pid, 0);
   ASSERT_TRUE(vm->Signal(pid, "TERM"));
@@ -107,19 +86,12 @@ TEST_F(ConsoleBackEnd, SigtermRestoresTheKeyboardModeAndLeavesThePictureClean) {
 // as typed: here while the shell runs "sleep" in front of the program.
 TEST_F(ConsoleBackEnd, KeysTypedWhileItStartsReachTheShellAfterTheEnd) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
+  ClearShellScreen(*vm);
   int status = -1;
-  ASSERT_TRUE(vm->WaitForEnd(vm->Run("clear"), status));
   const int id = vm->Run("sleep 1; mausmenu");
   vm->Type("ls");
-  ASSERT_TRUE(vm->WaitForScreen(
-      [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
-      "the mouse found"));
-  vm->Key("x");
-  ASSERT_TRUE(vm->WaitForScreen(
-      [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
-      "the menu"));
-  vm->MouseMoveTo(8, 7);  // "Beenden"
-  Click(*vm);
+  ASSERT_TRUE(ReachMenu(*vm));
+  Click(*vm, 8, 7);  // "Beenden"
   ASSERT_TRUE(vm->WaitForEnd(id, status));
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(vm->WaitForScreen(
@@ -140,13 +112,7 @@ TEST_F(ConsoleBackEnd, KeysTypedWhileItStartsReachTheShellAfterTheEnd) {
 TEST_F(ConsoleBackEnd, AButtonHeldWhileMovingOntoAnEntryChoosesIt) {
   LINUX_CONSOLE_VM_OR_SKIP(vm);
   const int id = vm->Run("mausmenu");
-  ASSERT_TRUE(vm->WaitForScreen(
-      [](const ConsoleScreen& screen) { return RowIs(screen, 1, e2e::kMouseFound); },
-      "the mouse found"));
-  vm->Key("x");
-  ASSERT_TRUE(vm->WaitForScreen(
-      [](const ConsoleScreen& screen) { return screen.AllText() == e2e::MenuScreenText(); },
-      "the menu"));
+  ASSERT_TRUE(ReachMenu(*vm));
   vm->MouseMoveTo(8, 10);  // below the entries
   vm->Button("left", true);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
