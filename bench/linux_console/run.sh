@@ -36,7 +36,7 @@ fi
 build=$(cd "$build" && pwd)
 work=$build/linux_console
 mkdir -p "$work/cache"
-cmake --build "$build" -j 6 --target mausmenu linux_console_figures linux_console_guest_tool \
+cmake --build "$build" -j 6 --target "${INITRAMFS_TARGETS[@]}" linux_console_figures \
   >"$work/figures-build.log" 2>&1 || { tail -n 40 "$work/figures-build.log"; exit 1; }
 download_packages "$work/cache" || skip "the kernel or gpm packages cannot be had"
 build_initramfs "$work/cache" "$build" "$work/initramfs" "$work/initramfs.cpio.gz"

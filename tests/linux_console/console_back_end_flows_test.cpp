@@ -131,5 +131,30 @@ TEST_F(ConsoleBackEnd, AButtonHeldWhileMovingOntoAnEntryChoosesIt) {
   EXPECT_EQ(status, 0);
 }
 
+// A crash (the program built to raise SIGSEGV at a right click) ends it as
+// a signal does: the keyboard mode, the settings and a clean picture back.
+TEST_F(ConsoleBackEnd, ACrashRestoresTheConsole) {
+  LINUX_CONSOLE_VM_OR_SKIP(vm);
+  ClearShellScreen(*vm);
+  const int mode_before = vm->KeyboardMode();
+  const int id = vm->Run("MAUSMENU_TEST_CRASH=segv mausmenu_crashable");
+  ASSERT_TRUE(ReachMenu(*vm));
+  vm->Button("right", true);
+  vm->Button("right", false);
+  int status = -1;
+  ASSERT_TRUE(vm->WaitForEnd(id, status));
+  EXPECT_EQ(status, 128 + 11);
+  EXPECT_EQ(vm->KeyboardMode(), mode_before);
+  EXPECT_EQ(vm->SettingsAfter(id), vm->SettingsBefore(id));
+  const ConsoleScreen after = vm->Screen();
+  for (int row = 1; row <= after.Rows(); ++row) {
+    for (int column = 1; column <= after.Columns(); ++column) {
+      EXPECT_FALSE(PointerColours(after.At(row, column).attr))
+          << "an inverted cell at row " << row << " column " << column << "\n"
+          << after.Dump();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace linux_console

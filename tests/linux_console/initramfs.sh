@@ -94,6 +94,10 @@ copy_libraries() {
   done
 }
 
+# The targets of BUILD_DIR build_initramfs takes its programs from.
+# shellcheck disable=SC2034  # for the scripts that source this file
+INITRAMFS_TARGETS=(mausmenu linux_console_mausmenu34 mausmenu_crashable linux_console_guest_tool)
+
 # build_initramfs CACHE BUILD_DIR DIR OUT: the guest's files in DIR, packed
 # as a gzip-compressed cpio archive OUT.
 build_initramfs() {
@@ -111,10 +115,13 @@ build_initramfs() {
   cp "$build/mausmenu" "$dir/usr/bin/mausmenu"
   # The program raising CD,34, which no driver answers.
   cp "$build/tests/linux_console/mausmenu34" "$dir/bin/mausmenu34"
+  # The program that crashes on purpose at a right click (MAUSMENU_TEST_CRASH).
+  cp "$build/tests/mausmenu_crashable" "$dir/bin/mausmenu_crashable"
   # libgpm for the program, whether this build links it or not.
   mkdir -p "$dir/usr/lib/x86_64-linux-gnu"
   cp -L "$cache/root/usr/lib/x86_64-linux-gnu/libgpm.so.2" "$dir/usr/lib/x86_64-linux-gnu/"
-  copy_libraries "$cache" "$dir" "$dir/usr/sbin/gpm" "$dir/usr/bin/mausmenu" "$dir/bin/mausmenu34"
+  copy_libraries "$cache" "$dir" "$dir/usr/sbin/gpm" "$dir/usr/bin/mausmenu" "$dir/bin/mausmenu34" \
+    "$dir/bin/mausmenu_crashable"
   if [ -d /usr/lib/locale/C.utf8 ]; then
     mkdir -p "$dir/usr/lib/locale" && cp -r /usr/lib/locale/C.utf8 "$dir/usr/lib/locale/"
   fi

@@ -44,8 +44,8 @@ download_packages "$work/cache" || skip "the kernel or gpm packages cannot be ha
 echo "download: $(seconds_since "$step") s"
 
 step=$(date +%s.%N)
-cmake --build "$build" --target mausmenu linux_console_mausmenu34 linux_console_tests \
-  linux_console_guest_tool >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }
+cmake --build "$build" --target "${INITRAMFS_TARGETS[@]}" linux_console_tests \
+  >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; exit 1; }
 echo "build: $(seconds_since "$step") s"
 
 step=$(date +%s.%N)
