@@ -2,6 +2,7 @@
 // pointer drawn over a cell: what every back end shows the same way.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "terminal/cell_grid.h"
@@ -27,6 +28,22 @@ constexpr Cell WithPointerDrawn(Cell cell) {
   cell.fg = static_cast<std::uint8_t>((cell.fg & 7) ^ 7);
   cell.bg = static_cast<std::uint8_t>((cell.bg & 7) ^ 7);
   return cell;
+}
+
+// The VGA's 16 text colours as 0xRRGGBB, by PC colour number (blue in bit
+// 0, green in bit 1, red in bit 2, bright in bit 3): black, blue, green,
+// cyan, red, magenta, brown, light grey, then their bright forms.
+// clang-format off
+inline constexpr std::array<std::uint32_t, 16> VGA_PALETTE = {
+    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+};
+// clang-format on
+
+// The ANSI number (red in bit 0, blue in bit 2) of a PC colour number, and
+// the other way round: the swap is its own inverse.
+constexpr int AnsiFromPc(int pc_colour) {
+  return (pc_colour & 0b1010) | ((pc_colour & 1) << 2) | ((pc_colour & 4) >> 2);
 }
 
 }  // namespace terminal

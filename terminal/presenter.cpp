@@ -12,21 +12,6 @@ namespace {
 // Rows are compared with memcmp, so a Cell must be its three bytes and nothing else.
 static_assert(sizeof(Cell) == 3 && std::has_unique_object_representations_v<Cell>);
 
-// The VGA palette in PC colour numbering, as the "r;g;b" of SGR 38;2 / 48;2.
-// clang-format off
-constexpr std::array<std::string_view, 16> VGA_RGB = {
-    "0;0;0",     "0;0;170",     "0;170;0",     "0;170;170",    // black blue green cyan
-    "170;0;0",   "170;0;170",   "170;85;0",    "170;170;170",  // red magenta brown light grey
-    "85;85;85",  "85;85;255",   "85;255;85",   "85;255;255",   // their bright forms
-    "255;85;85", "255;85;255",  "255;255;85",  "255;255;255",
-};
-// clang-format on
-
-// PC colour numbers have blue in bit 0 and red in bit 2; ANSI the other way round.
-int AnsiFromPc(int pc_colour) {
-  return (pc_colour & 0b1010) | ((pc_colour & 1) << 2) | ((pc_colour & 4) >> 2);
-}
-
 int DigitCount(int number) { return number >= 100 ? 3 : number >= 10 ? 2 : 1; }
 
 // The parameters of one SGR sequence, joined by ';', built without allocating.
@@ -50,7 +35,10 @@ class SgrParams {
   void AddColor(bool foreground, int pc_colour, ColorMode mode) {
     if (mode == ColorMode::kTrueColor) {
       Add(foreground ? "38;2" : "48;2");
-      Add(VGA_RGB[static_cast<std::size_t>(pc_colour)]);
+      const std::uint32_t rgb = VGA_PALETTE[static_cast<std::size_t>(pc_colour)];
+      AddNumber(static_cast<int>(rgb >> 16));
+      AddNumber(static_cast<int>(rgb >> 8 & 0xff));
+      AddNumber(static_cast<int>(rgb & 0xff));
     } else {
       // The Linux console's backgrounds are 0-7 already (PlainSgr).
       const int base = (foreground ? 30 : 40) + (pc_colour < 8 ? 0 : 60);
@@ -323,6 +311,14 @@ void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, 
   const SgrState target = CheapestTarget(*sgr, cell, mode);
   SgrDelta(*sgr, target, mode).AppendSequence(out);
   sgr = target;
+}
+
+void AppendCellFromUnknown(std::string& out, int index, Cell cell, ColorMode mode,
+                           Encoding encoding) {
+  AppendCursorMove(out, index / kColumns + 1, index % kColumns + 1);
+  std::optional<SgrState> unknown_colours;
+  AppendColorChange(unknown_colours, cell, mode, out);
+  out += GlyphBytes(cell.ch, encoding);
 }
 
 }  // namespace terminal

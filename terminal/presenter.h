@@ -106,4 +106,11 @@ bool PresentFrame(const CellGrid& frame, std::optional<int> pointer_index, Color
 //                 background: foreground and blink stay as they are.
 void AppendColorChange(std::optional<SgrState>& sgr, Cell cell, ColorMode mode, std::string& out);
 
+// Appends what draws `cell` at `index` (0-1999) in its own colours,
+// whatever the terminal shows and has in force: ESC [ row ; column H,
+// AppendColorChange from unknown colours (a reset, then the cell's), the
+// glyph in `encoding`.  A restore's picture of the cell under the pointer.
+void AppendCellFromUnknown(std::string& out, int index, Cell cell, ColorMode mode,
+                           Encoding encoding);
+
 }  // namespace terminal

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "terminal/glyphs.h"
 #include "terminal/linux_console/linux_console_terminal.h"
 #include "terminal/linux_console/palette.h"
 
@@ -16,25 +15,23 @@ namespace {
 // Colours reset, cursor shown, the console's own palette back: what every
 // way out leaves behind.
 constexpr std::string_view kColorsResetCursorShown = "\x1b[0m\x1b[?25h";
+// The notice's row erased, the cursor at its start.
+constexpr std::string_view kNoticeErased = "\x1b[1;1H\x1b[2K";
 
 }  // namespace
 
 // What a signal handler writes before it restores the keyboard and ends:
-// the cell under the pointer in its own colours (ESC [ row ; column H, the
-// colours from unknown, the glyph), then the cursor at the start of the
-// bottom row (or, over the notice, its row erased), the colours, the
-// cursor's showing and the palette reset.
+// the cell under the pointer in its own colours (AppendCellFromUnknown),
+// then the cursor at the start of the bottom row (or, over the notice, its
+// row erased), the colours, the cursor's showing and the palette reset.
 void LinuxConsoleTerminal::UpdateSignalRestore() {
   signal_restore_.clear();
   if (restore_pointer_) {
-    AppendCursorMove(signal_restore_, *restore_pointer_ / kColumns + 1,
-                     *restore_pointer_ % kColumns + 1);
-    std::optional<SgrState> unknown_colours;
-    AppendColorChange(unknown_colours, restore_own_, ColorMode::kLinuxConsole, signal_restore_);
-    signal_restore_ += GlyphBytes(restore_own_.ch, presenter_.encoding);
+    AppendCellFromUnknown(signal_restore_, *restore_pointer_, restore_own_,
+                          ColorMode::kLinuxConsole, presenter_.encoding);
   }
   if (restore_notice_) {
-    signal_restore_ += "\x1b[1;1H\x1b[2K";
+    signal_restore_ += kNoticeErased;
   } else {
     AppendCursorMove(signal_restore_, kRows, 1);
   }
@@ -70,7 +67,7 @@ void LinuxConsoleTerminal::StopMouseReporting() {
 
 void LinuxConsoleTerminal::SendEnd(int row, int column) {
   if (notice_shown_) {
-    out_ += "\x1b[1;1H\x1b[2K";
+    out_ += kNoticeErased;
   } else {
     AppendCursorMove(out_, std::clamp(row, 1, kRows), std::clamp(column, 1, kColumns));
   }

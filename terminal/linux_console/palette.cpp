@@ -1,27 +1,21 @@
 #include "terminal/linux_console/palette.h"
 
-#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "terminal/pc_attribute.h"
 
 namespace terminal::linux_console {
-namespace {
 
-// The VGA colours as RRGGBB, in ANSI order: black red green brown blue
-// magenta cyan light grey, then their bright forms.
-// clang-format off
-constexpr std::array<std::string_view, 16> VGA_RRGGBB = {
-    "000000", "aa0000", "00aa00", "aa5500", "0000aa", "aa00aa", "00aaaa", "aaaaaa",
-    "555555", "ff5555", "55ff55", "ffff55", "5555ff", "ff55ff", "55ffff", "ffffff",
-};
-// clang-format on
-
-}  // namespace
-
+// The console numbers its palette in ANSI order (red before blue).
 std::string VgaPaletteBytes() {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
   std::string bytes;
-  for (std::size_t entry = 0; entry < VGA_RRGGBB.size(); ++entry) {
+  for (int entry = 0; entry < 16; ++entry) {
     bytes += "\x1b]P";
-    bytes += "0123456789abcdef"[entry];
-    bytes += VGA_RRGGBB[entry];
+    bytes += kHexDigits[static_cast<std::size_t>(entry)];
+    const std::uint32_t rgb = VGA_PALETTE[static_cast<std::size_t>(AnsiFromPc(entry))];
+    for (int shift = 20; shift >= 0; shift -= 4) bytes += kHexDigits[rgb >> shift & 0xf];
   }
   return bytes;
 }

@@ -138,10 +138,7 @@ void Display::UpdateEndPicture() {
   end_picture_encoding_ = presenter_.encoding;
   pointer_cell_bytes_.clear();
   if (pointer) {
-    AppendCursorMove(pointer_cell_bytes_, *pointer / kColumns + 1, *pointer % kColumns + 1);
-    std::optional<SgrState> unknown_colours;
-    AppendColorChange(unknown_colours, own, color_mode_, pointer_cell_bytes_);
-    pointer_cell_bytes_ += GlyphBytes(own.ch, presenter_.encoding);
+    AppendCellFromUnknown(pointer_cell_bytes_, *pointer, own, color_mode_, presenter_.encoding);
   }
   end_picture_changed_ = true;
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
+#include "terminal/pc_attribute.h"
 #include "terminal/windows/pipe_input_win32.h"
 
 namespace terminal::windows {
@@ -42,10 +44,14 @@ constexpr DWORD kRunInputMode = ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABL
 constexpr std::size_t kRecordRoom = 256;
 
 // The VGA palette as COLORREF values (0x00BBGGRR), PC colour numbers 0-15.
-constexpr std::array<COLORREF, 16> kVgaPalette = {
-    0x000000, 0xAA0000, 0x00AA00, 0xAAAA00, 0x0000AA, 0xAA00AA, 0x0055AA, 0xAAAAAA,
-    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
-};
+constexpr std::array<COLORREF, 16> kVgaPalette = [] {
+  std::array<COLORREF, 16> palette{};
+  for (std::size_t colour = 0; colour < palette.size(); ++colour) {
+    const std::uint32_t rgb = VGA_PALETTE[colour];
+    palette[colour] = (rgb & 0xff) << 16 | (rgb & 0xff00) | rgb >> 16;
+  }
+  return palette;
+}();
 
 // The one console of the process, for the handlers.
 Win32Console* active_console = nullptr;

@@ -90,20 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
       return "Row" + std::to_string(param_info.param.row);
     });
 
-// Rows 7 and 8 of the test screen: the labels in columns 1 and 29, the
-// values behind them as the screen shows them (the sign position included).
-std::string ButtonRow(const std::string& left, const std::string& right) {
-  std::string row = "  Linke Maustaste: " + left;
-  row.resize(28, ' ');
-  return row + "Rechte Maustaste: " + right;
-}
-
-std::string PositionRow(const std::string& x, const std::string& y) {
-  std::string row = "  X-Position: " + x;
-  row.resize(28, ' ');
-  return row + "Y-Position: " + y;
-}
-
 struct TestScreenStep {
   std::vector<std::string> reports;  // sent in this order
   std::string button_row;

@@ -44,6 +44,20 @@ inline std::string ReturnBarRow() {
   return row.substr(0, row.size() - 1);
 }
 
+// Rows 7 and 8 of the test screen: the labels in columns 1 and 29, the
+// values behind them as the screen shows them (the sign's place included).
+inline std::string ButtonRow(const std::string& left, const std::string& right) {
+  std::string row = "  Linke Maustaste: " + left;
+  row.resize(28, ' ');
+  return row + "Rechte Maustaste: " + right;
+}
+
+inline std::string PositionRow(const std::string& x, const std::string& y) {
+  std::string row = "  X-Position: " + x;
+  row.resize(28, ' ');
+  return row + "Y-Position: " + y;
+}
+
 inline ::testing::AssertionResult WaitForStartScreen(TmuxProgram& program) {
   return program.WaitUntil(
       [](const Screen& screen) { return screen.AllText() == StartScreenText(); },

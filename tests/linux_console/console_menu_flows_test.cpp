@@ -18,6 +18,8 @@ namespace linux_console {
 namespace {
 
 using e2e::Button;
+using e2e::ButtonRow;
+using e2e::PositionRow;
 using std::chrono::milliseconds;
 
 constexpr std::string_view kPrompt = "tty1$ ";
@@ -243,20 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"Schlafen", 21, 4, " Du hast Schlafen gew\xC3\xA4hlt"},
                       AnswerCase{"InsKinoGehen", 13, 5, " Du hast Ins Kino gehen gewaehlt"}),
     [](const auto& param_info) { return param_info.param.name; });
-
-// Rows 7 and 8 of the test screen: the labels in columns 1 and 29, the
-// values behind them as the screen shows them (the sign's place included).
-std::string ButtonRow(const std::string& left, const std::string& right) {
-  std::string row = "  Linke Maustaste: " + left;
-  row.resize(28, ' ');
-  return row + "Rechte Maustaste: " + right;
-}
-
-std::string PositionRow(const std::string& x, const std::string& y) {
-  std::string row = "  X-Position: " + x;
-  row.resize(28, ' ');
-  return row + "Y-Position: " + y;
-}
 
 struct TestScreenStep {
   std::string what;
