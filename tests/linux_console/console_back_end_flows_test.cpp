@@ -139,7 +139,9 @@ TEST_F(ConsoleBackEnd, ACrashRestoresTheConsole) {
   const int mode_before = vm->KeyboardMode();
   const int id = vm->Run("MAUSMENU_TEST_CRASH=segv mausmenu_crashable");
   ASSERT_TRUE(ReachMenu(*vm));
+  // Held, so that a look of the program finds it down.
   vm->Button("right", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   vm->Button("right", false);
   int status = -1;
   ASSERT_TRUE(vm->WaitForEnd(id, status));

@@ -158,8 +158,10 @@ class ProgramFlow : public ::testing::Test {
  protected:
   void TearDown() override {
     ConsoleVm* vm = ConsoleVm::Get();
-    if (vm != nullptr && vm->EndLeftoverProgram("mausmenu")) {
-      ADD_FAILURE() << "the test left the program running";
+    if (vm == nullptr) return;
+    // The program and its two test builds in the machine.
+    for (const std::string_view name : {"mausmenu", "mausmenu34", "mausmenu_crashable"}) {
+      if (vm->EndLeftoverProgram(name)) ADD_FAILURE() << "the test left " << name << " running";
     }
   }
 };

@@ -16,17 +16,7 @@ constexpr int kUnicode = 3;
 constexpr std::string_view kPrompt = "tty1$ ";
 constexpr std::string_view kInt34Program = "mausmenu34";
 
-// Also ends the CD,34 build when a test left it running.
-class ConsoleEnds : public ProgramFlow {
- protected:
-  void TearDown() override {
-    ConsoleVm* vm = ConsoleVm::Get();
-    if (vm != nullptr && vm->EndLeftoverProgram(kInt34Program)) {
-      ADD_FAILURE() << "the test left " << kInt34Program << " running";
-    }
-    ProgramFlow::TearDown();
-  }
-};
+using ConsoleEnds = ProgramFlow;
 
 enum class State { kStart, kMenu, kTestScreen, kReturnBar };
 constexpr const char* kStateNames[] = {"the start", "the menu", "the test screen",
